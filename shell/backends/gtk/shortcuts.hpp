@@ -1,0 +1,64 @@
+// The browser's keyboard and mouse shortcuts of a window: find in page, reload, back and
+// forward within the window's own history, print. Zoom and the developer tools have none.
+//
+// A page sees every key first and keeps those it handles (preventDefault): WebKit hands a
+// key the page left alone back to the view, where the shortcut runs. Alt+Left and
+// Alt+Right are the exception: WebKit's own default action for them (scrolling) counts as
+// handled, so they are taken before the page, like the mouse's back and forward buttons,
+// which WebKit never passes on.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <vector>
+
+#include "find_bar.hpp"
+#include "signal_connection.hpp"
+
+namespace qv::shell::gtk {
+
+enum class Shortcut {
+    find,
+    find_next,
+    find_previous,
+    reload,
+    reload_bypassing_cache,
+    back,
+    forward,
+    print
+};
+
+// The shortcut of a key with the given modifiers, if it has one. `before_page` asks for the
+// keys taken before the page, otherwise for those the page may keep.
+[[nodiscard]] std::optional<Shortcut> key_shortcut(guint keyval, GdkModifierType state,
+                                                   bool before_page);
+
+class Shortcuts {
+  public:
+    Shortcuts(GtkWindow* window, WebKitWebView* view);
+    Shortcuts(const Shortcuts&) = delete;
+    Shortcuts& operator=(const Shortcuts&) = delete;
+
+    // The find bar, for the window to put above the view.
+    [[nodiscard]] GtkWidget* find_bar() const noexcept { return find_bar_.widget(); }
+
+  private:
+    void run(Shortcut shortcut);
+
+    static gboolean on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_key_after_page(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_find_bar_key(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean on_print(gpointer self);
+
+    GtkWindow* window_;
+    WebKitWebView* view_;
+    FindBar find_bar_;
+    // Printing waits for a clean stack: its dialog runs a main loop of its own.
+    SourceId print_;
+    std::vector<SignalConnection> connections_;
+};
+
+}  // namespace qv::shell::gtk
