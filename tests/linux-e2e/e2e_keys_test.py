@@ -7,18 +7,27 @@ harness is e2e_test.py's; the pages are keys-pages/. Run:
 
 import os
 import re
+import signal
 import sys
 import time
 import unittest
 
 import e2e_test
 from e2e_test import Desktop, read_stderr, wait_exit
-from fixture import APP_HOST
+from fixture import APP_HOST, FOREIGN_HOST
 
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "keys-pages")
 START = "/?utm_source=desktop&utm_medium=windows"
 # Long enough for a key the program would act on to show its effect here.
 SETTLE = 1.5
+
+
+def process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
 
 
 class Keys(unittest.TestCase):
@@ -234,7 +243,26 @@ class Keys(unittest.TestCase):
                 goes(press, title)
         self.assertEqual(self.desktop.opened(), [])
 
-    def test_7_close(self):
+    def test_7_reload_after_the_page_died(self):
+        # WebKit drops the keys of a page whose process is gone; F5 must still reload it.
+        children = e2e_test.children_of([self.program.pid])
+        pages = [pid for pid in children if process_name(pid).startswith("WebKitWebProces")]
+        self.assertEqual(len(pages), 1, [process_name(pid) for pid in children])
+        os.kill(pages[0], signal.SIGKILL)
+        time.sleep(0.5)
+        mark = len(self.fixture.reports)
+        self.keys("F5")
+        self.assertEqual(self.report_after(mark, "loaded"), "two")  # where test 6 left off
+        # With the page back, the page has the first word again.
+        self.ask("keep", host=FOREIGN_HOST)
+        requests = len(self.fixture.requested("https", FOREIGN_HOST, "/two.html"))
+        self.keys("F5")
+        time.sleep(SETTLE)
+        self.assertEqual(len(self.fixture.requested("https", FOREIGN_HOST, "/two.html")),
+                         requests)
+        self.ask("leave", "keep", host=FOREIGN_HOST)
+
+    def test_8_close(self):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0)
 

@@ -60,6 +60,9 @@ Shortcuts::Shortcuts(GtkWindow* window, WebKitWebView* view)
     connections_.emplace_back(view, "key-press-event", G_CALLBACK(&Shortcuts::on_key_after_page),
                               this, G_CONNECT_AFTER);
     connections_.emplace_back(view, "button-press-event", G_CALLBACK(&Shortcuts::on_button), this);
+    connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(&Shortcuts::on_terminated),
+                              this);
+    connections_.emplace_back(view, "load-changed", G_CALLBACK(&Shortcuts::on_load), this);
     // Keys in the find bar that its entry leaves alone.
     connections_.emplace_back(find_bar_.widget(), "key-press-event",
                               G_CALLBACK(&Shortcuts::on_find_bar_key), this);
@@ -95,10 +98,12 @@ void Shortcuts::run(Shortcut shortcut) {
 }
 
 gboolean Shortcuts::on_key_before_page(GtkWidget*, GdkEventKey* event, gpointer data) {
-    const auto shortcut =
-        key_shortcut(event->keyval, static_cast<GdkModifierType>(event->state), true);
+    auto* self = static_cast<Shortcuts*>(data);
+    const auto state = static_cast<GdkModifierType>(event->state);
+    auto shortcut = key_shortcut(event->keyval, state, true);
+    if (!shortcut && self->page_gone_) shortcut = key_shortcut(event->keyval, state, false);
     if (!shortcut) return FALSE;
-    static_cast<Shortcuts*>(data)->run(*shortcut);
+    self->run(*shortcut);
     return TRUE;
 }
 
@@ -141,6 +146,14 @@ gboolean Shortcuts::on_print(gpointer data) {
     // once it returns.
     print_page(self->view_, self->window_);
     return G_SOURCE_REMOVE;
+}
+
+void Shortcuts::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<Shortcuts*>(data)->page_gone_ = true;
+}
+
+void Shortcuts::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shortcuts*>(data)->page_gone_ = false;
 }
 
 }  // namespace qv::shell::gtk

@@ -5,7 +5,9 @@
 // key the page left alone back to the view, where the shortcut runs. Alt+Left and
 // Alt+Right are the exception: WebKit's own default action for them (scrolling) counts as
 // handled, so they are taken before the page, like the mouse's back and forward buttons,
-// which WebKit never passes on.
+// which WebKit never passes on. While no web process runs the page (it crashed or was
+// ended), WebKit drops keys instead of handing them back: every shortcut is then taken
+// at once, so F5 brings the page back.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -52,10 +54,13 @@ class Shortcuts {
     static gboolean on_find_bar_key(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_print(gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
     GtkWindow* window_;
     WebKitWebView* view_;
     FindBar find_bar_;
+    bool page_gone_ = false;
     // Printing waits for a clean stack: its dialog runs a main loop of its own.
     SourceId print_;
     std::vector<SignalConnection> connections_;
