@@ -1,5 +1,7 @@
 #include "shortcuts.hpp"
 
+#include <optional>
+
 #include "print.hpp"
 
 namespace qv::shell::gtk {
@@ -37,8 +39,8 @@ constexpr Binding bindings[] = {
 constexpr guint back_button = 8;
 constexpr guint forward_button = 9;
 
-}  // namespace
-
+// The shortcut of a key with the given modifiers, if it has one. `before_page` asks for the
+// keys taken before the page, otherwise for those the page may keep.
 std::optional<Shortcut> key_shortcut(guint keyval, GdkModifierType state, bool before_page) {
     const guint modifiers = state & gtk_accelerator_get_default_mod_mask();
     const guint key = gdk_keyval_to_lower(keyval);
@@ -50,6 +52,8 @@ std::optional<Shortcut> key_shortcut(guint keyval, GdkModifierType state, bool b
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 Shortcuts::Shortcuts(GtkWindow* window, WebKitWebView* view)
     : window_(window), view_(view), find_bar_(view) {

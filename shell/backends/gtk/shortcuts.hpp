@@ -3,7 +3,7 @@
 //
 // A page sees every key first and keeps those it handles (preventDefault): WebKit hands a
 // key the page left alone back to the view, where the shortcut runs. Alt+Left and
-// Alt+Right are the exception: WebKit's own default action for them (scrolling) counts as
+// Alt+Right are the exception: WebKit's own default handling of them reports them as
 // handled, so they are taken before the page, like the mouse's back and forward buttons,
 // which WebKit never passes on. While no web process runs the page (it crashed or was
 // ended), WebKit drops keys instead of handing them back: every shortcut is then taken
@@ -13,7 +13,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <optional>
 #include <vector>
 
 #include "find_bar.hpp"
@@ -32,18 +31,13 @@ enum class Shortcut {
     print
 };
 
-// The shortcut of a key with the given modifiers, if it has one. `before_page` asks for the
-// keys taken before the page, otherwise for those the page may keep.
-[[nodiscard]] std::optional<Shortcut> key_shortcut(guint keyval, GdkModifierType state,
-                                                   bool before_page);
-
 class Shortcuts {
   public:
     Shortcuts(GtkWindow* window, WebKitWebView* view);
     Shortcuts(const Shortcuts&) = delete;
     Shortcuts& operator=(const Shortcuts&) = delete;
 
-    // The find bar, for the window to put above the view.
+    // The find bar, for the window to lay over the view.
     [[nodiscard]] GtkWidget* find_bar() const noexcept { return find_bar_.widget(); }
 
   private:
