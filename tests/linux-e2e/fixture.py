@@ -6,7 +6,8 @@ Pages steer themselves through two fixture paths on every host:
   /__report?k=<name>&v=<value>   records a result (Fixture.reports)
   /__next?n=<index>              long-polls the action with that index that the test
                                  queued (a page whose request was stopped asks again)
-Every request is recorded (Fixture.requests) with its scheme, host, path and Cookie.
+Every request is recorded (Fixture.requests) with its scheme, host, path, Cookie and
+cache directives (Cache-Control and Pragma).
 """
 
 import os
@@ -144,8 +145,11 @@ class Fixture:
                 full = path + ("?" + target.query if target.query else "")
                 query = dict(urllib.parse.parse_qsl(target.query, keep_blank_values=True))
                 report = (query.get("k"), query.get("v")) if path == "/__report" else None
+                cache = ";".join(filter(None, (self.headers.get("Cache-Control"),
+                                               self.headers.get("Pragma"))))
                 fixture._record({"scheme": scheme, "host": host, "path": full,
-                                 "cookie": self.headers.get("Cookie", "")}, report)
+                                 "cookie": self.headers.get("Cookie", ""), "cache": cache},
+                                report)
                 if path == "/__report":
                     return self._send(204, b"", "text/plain")
                 if path == "/__next":

@@ -125,7 +125,13 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     g_signal_connect(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
     g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // The find bar floats over the page's top right corner: it neither moves the page nor
+    // counts toward the window's minimum size.
+    shortcuts_ = std::make_unique<Shortcuts>(GTK_WINDOW(window_), view_);
+    GtkWidget* layout = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
+    gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
+    gtk_container_add(GTK_CONTAINER(window_), layout);
 }
 
 WebWindow::~WebWindow() {

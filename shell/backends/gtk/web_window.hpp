@@ -13,6 +13,7 @@
 #include "backend.hpp"
 #include "gobject_ptr.hpp"
 #include "launch_gate.hpp"
+#include "shortcuts.hpp"
 
 namespace qv::shell::gtk {
 
@@ -75,6 +76,7 @@ class WebWindow final : public backend::NativeWindow {
     // The web process holds back requests for us (navigation_guard.cpp).
     bool guarded_ = false;
     std::vector<Held> held_;
+    std::unique_ptr<Shortcuts> shortcuts_;
 };
 
 }  // namespace qv::shell::gtk

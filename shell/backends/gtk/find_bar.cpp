@@ -1,0 +1,212 @@
+#include "find_bar.hpp"
+
+#include <string_view>
+
+#include "e2e_probe.hpp"
+
+namespace qv::shell::gtk {
+
+namespace {
+
+constexpr guint find_options =
+    WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+// Counting stops here, so a search costs at most this many matches however long the page.
+constexpr guint max_matches = 1000;
+// Answers that never come (a page that goes away mid-search) must not pile up.
+constexpr std::size_t max_waiting = 32;
+
+GtkWidget* icon_button(const char* icon, const char* tooltip) {
+    GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
+    gtk_widget_set_tooltip_text(button, tooltip);
+    gtk_widget_set_can_focus(button, FALSE);
+    return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(WebKitWebView* view)
+    : view_(view),
+      controller_(webkit_web_view_get_find_controller(view)),
+      bar_(gtk_search_bar_new()),
+      entry_(gtk_search_entry_new()),
+      count_(gtk_label_new(nullptr)) {
+    gtk_entry_set_width_chars(GTK_ENTRY(entry_), 20);
+    gtk_widget_set_halign(bar_, GTK_ALIGN_END);
+    gtk_widget_set_valign(bar_, GTK_ALIGN_START);
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
+    GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+F3)");
+    GtkWidget* next = icon_button("go-down-symbolic", "Next match (F3)");
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(row), entry_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), previous, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), next, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), count_, FALSE, FALSE, 6);
+    gtk_container_add(GTK_CONTAINER(bar_), row);
+    gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_ENTRY(entry_));
+    gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
+    gtk_widget_show_all(row);
+
+    connections_.emplace_back(entry_, "search-changed", G_CALLBACK(&FindBar::on_changed), this);
+    connections_.emplace_back(entry_, "activate", G_CALLBACK(&FindBar::on_next), this);
+    connections_.emplace_back(entry_, "next-match", G_CALLBACK(&FindBar::on_next), this);
+    connections_.emplace_back(entry_, "previous-match", G_CALLBACK(&FindBar::on_previous), this);
+    connections_.emplace_back(entry_, "key-press-event", G_CALLBACK(&FindBar::on_entry_key), this);
+    connections_.emplace_back(next, "clicked", G_CALLBACK(&FindBar::on_next), this);
+    connections_.emplace_back(previous, "clicked", G_CALLBACK(&FindBar::on_previous), this);
+    connections_.emplace_back(bar_, "notify::search-mode-enabled", G_CALLBACK(&FindBar::on_mode),
+                              this);
+    connections_.emplace_back(controller_, "found-text", G_CALLBACK(&FindBar::on_found), this);
+    connections_.emplace_back(controller_, "failed-to-find-text",
+                              G_CALLBACK(&FindBar::on_not_found), this);
+    connections_.emplace_back(view_, "button-press-event", G_CALLBACK(&FindBar::on_page_click),
+                              this);
+    connections_.emplace_back(view_, "load-changed", G_CALLBACK(&FindBar::on_load), this);
+}
+
+void FindBar::open() {
+    gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
+    gtk_widget_grab_focus(entry_);
+    gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+}
+
+void FindBar::next() {
+    step(Request::next);
+}
+
+void FindBar::previous() {
+    step(Request::previous);
+}
+
+void FindBar::search() {
+    const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+    text_ = text != nullptr ? text : "";
+    total_ = 0;
+    index_ = 0;
+    capped_ = false;
+    if (text_.empty()) {
+        waiting_.clear();
+        webkit_find_controller_search_finish(controller_);
+        show_count();
+        return;
+    }
+    if (waiting_.size() >= max_waiting) waiting_.clear();
+    waiting_.push_back(Request::search);
+    webkit_find_controller_search(controller_, text_.c_str(), find_options, max_matches);
+}
+
+void FindBar::step(Request request) {
+    if (!gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_)) || text_.empty()) {
+        open();
+        return;
+    }
+    if (waiting_.size() >= max_waiting) waiting_.clear();
+    waiting_.push_back(request);
+    if (request == Request::previous) {
+        webkit_find_controller_search_previous(controller_);
+    } else {
+        webkit_find_controller_search_next(controller_);
+    }
+}
+
+void FindBar::show_count() {
+    std::string text;
+    if (text_.empty()) {
+        text = "";
+    } else if (total_ == 0) {
+        text = "No matches";
+    } else if (capped_) {
+        text = "More than " + std::to_string(max_matches) + " matches";
+    } else if (index_ == 0) {
+        text = std::to_string(total_) + (total_ == 1 ? " match" : " matches");
+    } else {
+        text = std::to_string(index_) + " of " + std::to_string(total_);
+    }
+    gtk_label_set_text(GTK_LABEL(count_), text.c_str());
+    e2e_probe("find", text.empty() ? "-" : text);
+}
+
+void FindBar::closed() {
+    waiting_.clear();
+    webkit_find_controller_search_finish(controller_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    e2e_probe("find", "closed");
+}
+
+void FindBar::on_changed(GtkSearchEntry*, gpointer data) {
+    static_cast<FindBar*>(data)->search();
+}
+
+void FindBar::on_next(GtkWidget*, gpointer data) {
+    static_cast<FindBar*>(data)->next();
+}
+
+void FindBar::on_previous(GtkWidget*, gpointer data) {
+    static_cast<FindBar*>(data)->previous();
+}
+
+// Enter goes to the next match (the entry's "activate"); Shift+Enter to the previous one.
+gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+    const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+    if (!enter || mods != GDK_SHIFT_MASK) return FALSE;
+    static_cast<FindBar*>(data)->previous();
+    return TRUE;
+}
+
+void FindBar::on_mode(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<FindBar*>(data);
+    if (!gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) self->closed();
+}
+
+// WebKit's find starts at the top of the document and reports every match for a new
+// search, one match for a step. It does not say which match is current: the bar counts
+// its own steps, wrapping as the engine does.
+void FindBar::on_found(WebKitFindController*, guint count, gpointer data) {
+    auto* self = static_cast<FindBar*>(data);
+    if (self->waiting_.empty()) return;
+    const Request request = self->waiting_.front();
+    self->waiting_.pop_front();
+    if (request == Request::search) {
+        self->capped_ = count == G_MAXUINT;
+        self->total_ = self->capped_ ? max_matches : count;
+        self->index_ = self->total_ > 0 ? 1 : 0;
+    } else if (self->index_ != 0 && !self->capped_) {
+        if (request == Request::next) {
+            self->index_ = self->index_ % self->total_ + 1;
+        } else {
+            self->index_ = self->index_ == 1 ? self->total_ : self->index_ - 1;
+        }
+    }
+    self->show_count();
+}
+
+void FindBar::on_not_found(WebKitFindController*, gpointer data) {
+    auto* self = static_cast<FindBar*>(data);
+    if (self->waiting_.empty()) return;
+    self->waiting_.pop_front();
+    self->total_ = 0;
+    self->index_ = 0;
+    self->show_count();
+}
+
+// A click in the page moves its selection, where the next step starts: the bar no longer
+// knows the current match's number, only how many there are.
+gboolean FindBar::on_page_click(GtkWidget*, GdkEventButton*, gpointer data) {
+    auto* self = static_cast<FindBar*>(data);
+    if (self->index_ != 0 && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) {
+        self->index_ = 0;
+        self->show_count();
+    }
+    return FALSE;
+}
+
+// A new document while the bar is open: find the text again in it.
+void FindBar::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<FindBar*>(data);
+    if (event == WEBKIT_LOAD_FINISHED && !self->text_.empty() &&
+        gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) {
+        self->search();
+    }
+}
+
+}  // namespace qv::shell::gtk
