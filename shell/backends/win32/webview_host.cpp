@@ -111,8 +111,8 @@ Result<void> WebViewHost::create_environment(const std::optional<std::wstring>& 
             return S_OK;
         });
     const std::wstring user_data_folder = profile_folder.value_or(std::wstring());
-    if (const HRESULT hr = loader::create_environment(user_data_folder.c_str(), options.get(),
-                                                      handler.get(), runtime_module_);
+    if (const HRESULT hr =
+            loader::create_environment(user_data_folder.c_str(), options.get(), handler.get());
         FAILED(hr)) {
         return qv::unexpected(hresult_error("Creating the WebView2 environment", hr));
     }

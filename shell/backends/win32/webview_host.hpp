@@ -59,7 +59,6 @@ class WebViewHost {
 
     // Declared first so that it is torn down last, after every object of the runtime.
     ComApartment apartment_;
-    unique_hmodule runtime_module_;
     com_ptr<webview2::ICoreWebView2Environment> environment_;
     com_ptr<webview2::ICoreWebView2Controller> controller_;
     com_ptr<webview2::ICoreWebView2> webview_;

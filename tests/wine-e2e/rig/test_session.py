@@ -28,7 +28,7 @@ SETUP_FAILURE = "Failed to setup app: error encountered during setup hook: "
 
 @dataclass
 class Case:
-    install: str  # "machine", "user" or "machine-pv"
+    install: str  # "machine" or "user"
     dpi: int = 96
     locale: str = "en_US.UTF-8"
     language: str = "en-US"
@@ -39,6 +39,8 @@ class Case:
     screen: tuple = (1920, 1080)
     # A per-user entry left behind by an uninstalled runtime, naming a folder that is gone.
     stale_user_entry: bool = False
+    # A failed start is tried once more, as by Microsoft's loader.
+    export_calls: int = 1
 
 
 CASES = {
@@ -47,14 +49,13 @@ CASES = {
                         full_session=True, trace_loader=True, screen=(2880, 1800)),
     # A screen smaller than the window: not shrunk, overhanging by half on each side.
     "overhang-96dpi": Case("machine", screen=(1024, 768)),
-    "machine-pv-only": Case("machine-pv"),
     "machine-behind-stale-user-entry": Case("machine", stale_user_entry=True),
     "settings-base-only": Case("machine", faults={"settings_level": 1}),
     "settings-without-9": Case("machine", faults={"settings_level": 8}),
     "environment-fails": Case("machine", faults={"environment": "0x80004005"},
-                              failure_hresult="80004005"),
+                              failure_hresult="80004005", export_calls=2),
     "environment-call-fails": Case("machine", faults={"environment_call": "0x80070005"},
-                                   failure_hresult="80070005"),
+                                   failure_hresult="80070005", export_calls=2),
     "controller-fails": Case("machine", faults={"controller": "0x8007139F"},
                              failure_hresult="8007139F"),
     "setting-refused": Case("machine", faults={"refuse_setting": "IsZoomControlEnabled"},
@@ -117,8 +118,7 @@ def install(prefix, case, runtime_dll, session, work):
         'CreateWindowExW"',
         "",
     ]
-    if case.install != "machine-pv":
-        lines += [rf"[{edge_update}\ClientState\{GUID}]", f'"EBWebView"={reg_string(folder)}', ""]
+    lines += [rf"[{edge_update}\ClientState\{GUID}]", f'"EBWebView"={reg_string(folder)}', ""]
     if case.stale_user_entry:
         lines += [rf"[HKEY_CURRENT_USER\Software\Microsoft\EdgeUpdate\ClientState\{GUID}]",
                   f'"EBWebView"={reg_string(user_root / VERSION)}', ""]
@@ -194,10 +194,11 @@ def trunc_half(n):
 
 def check_loader(check, log, case, folder, stderr):
     creations = [e for e in log if e.get("call") == "CreateWebViewEnvironmentWithOptionsInternal"]
-    check("loader: runtime entry point called once", len(creations) == 1, f"{len(creations)} calls")
+    check(f"loader: runtime entry point called {case.export_calls} time(s)",
+          len(creations) == case.export_calls, f"{len(creations)} calls")
     if not creations:
         return None
-    call = creations[0]
+    call = creations[-1]
     check(f"loader: runtime found where installed ({case.install})",
           call["runtime_folder"].lower() == str(folder / "EBWebView" / "x64").lower(),
           call["runtime_folder"])

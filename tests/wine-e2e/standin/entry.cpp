@@ -76,6 +76,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
         qv::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     using namespace qv::standin;
+    // A runtime keeps itself loaded: the loader releases its own reference as soon as this
+    // returns (it may, because DllCanUnloadNow is exported).
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&module_folder), &pinned);
     const std::wstring folder = module_folder();
     auto runtime = std::make_shared<Runtime>(folder, read_session(folder));
     json windows = json::array();
