@@ -56,6 +56,12 @@ CASES = {
                               failure_hresult="80004005", export_calls=2),
     "environment-call-fails": Case("machine", faults={"environment_call": "0x80070005"},
                                    failure_hresult="80070005", export_calls=2),
+    # A cold runtime start: the window is there, visible, while the environment is awaited.
+    "slow-environment": Case("machine", faults={"environment_delay_ms": 3000}),
+    # The user closes the window while the environment is awaited: the set-up fails.
+    "closed-during-wait": Case("machine", faults={"environment_delay_ms": 6000,
+                                                  "close_window_after_ms": 1500},
+                               failure_hresult="window was closed while waiting"),
     "controller-fails": Case("machine", faults={"controller": "0x8007139F"},
                              failure_hresult="8007139F"),
     "setting-refused": Case("machine", faults={"refuse_setting": "IsZoomControlEnabled"},
@@ -206,6 +212,9 @@ def check_loader(check, log, case, folder, stderr):
           str(call["runtime_type"]))
     check("loader: COM apartment of the calling thread is an STA", call["apartment"] == "sta",
           call["apartment"])
+    shown = [w for w in call.get("thread_windows", []) if w.get("title") == "QUARVEL"]
+    check("window: visible before the environment is asked for",
+          len(shown) == 1 and shown[0]["visible"] is True, json.dumps(call.get("thread_windows")))
     if case.trace_loader:
         check_runtime_check(check, stderr)
     return call
@@ -329,6 +338,8 @@ def check_window(check, log, case):
     placed = [initial["window_rect"]["left"], initial["window_rect"]["top"]]
     check(f"window: centred in the work area at {[left, top]}", placed == [left, top],
           f"at {placed}, work area {work}")
+    check("window: no class background brush (no light flash before the page paints)",
+          initial.get("class_background") is False, repr(initial.get("class_background")))
     icon = initial["icon_big"] or initial["class_icon"]
     check("window: icon set", bool(icon and icon.get("valid")), json.dumps(initial["icon_big"]))
     big = round(32 * s)
@@ -563,6 +574,13 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
               len(lines) == 1 and case.failure_hresult.lower() in lines[0].lower(),
               repr(program_stderr[-300:]))
         check("failure: exit status 0xC0000409", status == FAIL_FAST, repr(status))
+        if "close_window_after_ms" in case.faults:
+            closed = [e for e in log if e.get("event") == "window_closed_by_user"]
+            check("failure: the user closed the visible window during the wait",
+                  len(closed) == 1 and closed[0]["windows"] == ["QUARVEL"], json.dumps(closed))
+            completed = [e for e in log if e.get("event") == "environment_completed"]
+            check("failure: the program ended without waiting for the environment",
+                  not completed, json.dumps(completed))
         if "refuse_setting" in case.faults:
             check_settings(check, log, 9, refused=case.faults["refuse_setting"])
         check("failure: nothing handed to Windows", not records, json.dumps(records))
