@@ -41,6 +41,8 @@ class Case:
     stale_user_entry: bool = False
     # A failed start is tried once more, as by Microsoft's loader.
     export_calls: int = 1
+    # Moved to a monitor of this DPI, Windows suggesting the window's size scaled to it.
+    dpi_change: int = 0
 
 
 CASES = {
@@ -48,7 +50,8 @@ CASES = {
     "user-144dpi": Case("user", dpi=144, locale="de_DE.UTF-8", language="de-DE",
                         full_session=True, trace_loader=True, screen=(2880, 1800)),
     # A screen smaller than the window: not shrunk, overhanging by half on each side.
-    "overhang-96dpi": Case("machine", screen=(1024, 768)),
+    # Then moved to a 144-DPI monitor: the larger size is not clamped by the old one.
+    "overhang-96dpi": Case("machine", screen=(1024, 768), dpi_change=144),
     "machine-behind-stale-user-entry": Case("machine", stale_user_entry=True),
     "settings-base-only": Case("machine", faults={"settings_level": 1}),
     "settings-without-9": Case("machine", faults={"settings_level": 8}),
@@ -136,6 +139,10 @@ def install(prefix, case, runtime_dll, session, work):
 def session_steps(case):
     scale = case.dpi / 96
     steps = [{"do": "probe", "tag": "initial"}]
+    if case.dpi_change:
+        grow = case.dpi_change / case.dpi
+        steps.append({"do": "dpi_changed", "dpi": case.dpi_change,
+                      "width": round(1288 * grow), "height": round(867 * grow)})
     if not case.full_session:
         return steps + [{"do": "close"}]
     steps += [
@@ -338,6 +345,12 @@ def check_window(check, log, case):
     placed = [initial["window_rect"]["left"], initial["window_rect"]["top"]]
     check(f"window: centred in the work area at {[left, top]}", placed == [left, top],
           f"at {placed}, work area {work}")
+    if case.dpi_change:
+        moved = [e for e in log if e.get("event") == "dpi_changed"]
+        sizes = [[r["right"] - r["left"], r["bottom"] - r["top"]]
+                 for e in moved for r in (e["suggested"], e["window"])]
+        check(f"window: at {case.dpi_change} DPI it takes the suggested size, unclamped",
+              len(sizes) == 2 and sizes[0] == sizes[1], json.dumps(moved))
     check("window: no class background brush (no light flash before the page paints)",
           initial.get("class_background") is False, repr(initial.get("class_background")))
     icon = initial["icon_big"] or initial["class_icon"]
