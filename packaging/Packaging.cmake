@@ -24,6 +24,12 @@ if(WIN32)
         DEPENDS ${QV_PKG_TARGET} "$<TARGET_FILE:${QV_PKG_TARGET}>"
         VERBATIM)
 
+    # The installer's runtime check: the program's own search for the WebView2 runtime.
+    add_executable(qv_runtime_check "${CMAKE_CURRENT_LIST_DIR}/windows/runtime_check.cpp")
+    target_link_libraries(qv_runtime_check PRIVATE qv_shell_backend qv_warnings)
+    target_link_options(qv_runtime_check PRIVATE -static -municode -mwindows)
+    set_target_properties(qv_runtime_check PROPERTIES OUTPUT_NAME runtime-check)
+
     find_program(QV_MAKENSIS makensis REQUIRED)
     set(QV_INSTALLER "${CMAKE_BINARY_DIR}/${QV_PKG_NAME}-setup.exe")
     set(script "${CMAKE_CURRENT_LIST_DIR}/windows/installer.nsi")
@@ -32,8 +38,9 @@ if(WIN32)
             "-DPRODUCT_NAME=${QV_PKG_PRODUCT_NAME}" "-DVERSION=${QV_PKG_VERSION}"
             "-DPACKAGE_NAME=${QV_PKG_NAME}" "-DIDENTIFIER=${qv_app_config_IDENTIFIER}"
             "-DEXE=${QV_RELEASE_EXE}" "-DICON=${QV_PKG_ICO}"
+            "-DRUNTIME_CHECK=$<TARGET_FILE:qv_runtime_check>"
             "-DOUTFILE=${QV_INSTALLER}" "${script}"
-        DEPENDS "${QV_RELEASE_EXE}" "${script}" "${QV_PKG_ICO}"
+        DEPENDS "${QV_RELEASE_EXE}" "${script}" "${QV_PKG_ICO}" qv_runtime_check
         COMMENT "Building the installer ${QV_PKG_NAME}-setup.exe"
         VERBATIM)
     add_custom_target(release_artefacts ALL DEPENDS "${QV_RELEASE_EXE}" "${QV_INSTALLER}")

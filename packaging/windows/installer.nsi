@@ -20,8 +20,7 @@ ${StrStr}
 
 !define EXE_NAME "${PACKAGE_NAME}.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
-; The Evergreen WebView2 Runtime's client GUID and Microsoft's link to its bootstrapper.
-!define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+; Microsoft's link to the WebView2 Runtime's bootstrapper and its download page.
 !define WEBVIEW2_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
 !define WEBVIEW2_DOWNLOAD_PAGE "https://developer.microsoft.com/microsoft-edge/webview2/"
 
@@ -95,24 +94,18 @@ Section "-Program"
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; The runtime counts as installed when one of its EdgeUpdate client keys has a version
-; ("pv") other than empty or 0.0.0.0; per machine (32-bit view on 64-bit Windows) or per user.
+; Leaves 1 on the stack when the program would find a WebView2 runtime at its start: the
+; check is the program's own search, built into runtime-check.exe (exit status 0: found).
 Function WebView2Installed
     Push $0
-    ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
-    ${If} $0 == ""
-    ${OrIf} $0 == "0.0.0.0"
-        ReadRegStr $0 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
-    ${EndIf}
-    ${If} $0 == ""
-    ${OrIf} $0 == "0.0.0.0"
-        ReadRegStr $0 HKLM "SOFTWARE\${WEBVIEW2_CLIENT}" "pv"
-    ${EndIf}
-    ${If} $0 == ""
-    ${OrIf} $0 == "0.0.0.0"
-        StrCpy $0 0
-    ${Else}
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\runtime-check.exe" "${RUNTIME_CHECK}"
+    nsExec::Exec '"$PLUGINSDIR\runtime-check.exe"'
+    Pop $0
+    ${If} $0 == "0"
         StrCpy $0 1
+    ${Else}
+        StrCpy $0 0
     ${EndIf}
     Exch $0
 FunctionEnd

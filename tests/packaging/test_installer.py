@@ -3,6 +3,7 @@
 prefix, and checks what it leaves behind.
 
 Usage: test_installer.py --installer SETUP.exe --exe PROGRAM.exe --recorder RECORDER.exe
+           --runtime-check RUNTIME-CHECK.exe
            --product-name NAME --package-name NAME --identifier ID --work DIR
 
 The WebView2 bootstrapper is never fetched from the network: the installer is pointed at
@@ -21,24 +22,43 @@ import threading
 import time
 from pathlib import Path
 
-WEBVIEW2_CLIENT = r"Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-RUNTIME_KEYS = {
-    "user": "HKCU\\" + WEBVIEW2_CLIENT,
-    "machine": "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\"
-               "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+BETA = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+EDGE_UPDATE = {
+    "user": r"HKCU\Software\Microsoft\EdgeUpdate",
+    "machine": r"HKLM\SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate",
 }
+RUNTIME_ROOT = "qv runtime states"
 ANSWER = "signed-by-microsoft\r\n"
 
-# (case, runtime key and version, PowerShell, bootstrapper reachable, downloaded, run)
+# Machine states of the WebView2 runtime, and whether the program finds a runtime in them
+# (else it shows the missing-runtime dialog). Each state is checked against both the
+# program's search (runtime-check.exe, the code the program runs at its start) and the
+# installer, which must fetch the bootstrapper exactly when the program would not start.
+# A state: (name, installs, present); an install: (hive, channel, version, DLL present).
+RUNTIME_STATES = {
+    "none": ([], False),
+    "per user": ([("user", STABLE, "120.0.2210.91", True)], True),
+    "per machine": ([("machine", STABLE, "120.0.2210.91", True)], True),
+    "beta per user": ([("user", BETA, "121.0.2277.4", True)], True),
+    "stale per-user entry": ([("user", STABLE, "120.0.2210.91", False)], False),
+    "version 0.0.0.0": ([("user", STABLE, "0.0.0.0", True)], False),
+    # The version key alone, left by an uninstalled runtime: no folder to start.
+    "Clients pv only": ([("pv", STABLE, "120.0.2210.91", True)], False),
+}
+
+# (case, runtime state, PowerShell, bootstrapper reachable, run)
 CASES = [
-    ("runtime installed per user", ("user", "120.0.2210.91"), "wine", True, False, False),
-    ("runtime installed per machine", ("machine", "120.0.2210.91"), "wine", True, False, False),
-    ("no runtime, no real PowerShell", None, "wine", True, True, False),
-    ("runtime version 0.0.0.0, signature invalid", ("user", "0.0.0.0"), "refuses", True, True,
-     False),
-    ("no runtime, PowerShell exits 0 without answering", None, "silent", True, True, False),
-    ("no runtime, download fails", None, "accepts", False, False, False),
-    ("no runtime, signature valid", None, "accepts", True, True, True),
+    ("runtime installed per user", "per user", "wine", True, False),
+    ("runtime installed per machine", "per machine", "wine", True, False),
+    ("beta channel per user", "beta per user", "wine", True, False),
+    ("stale per-user entry, signature invalid", "stale per-user entry", "refuses", True, False),
+    ("only a version key, signature invalid", "Clients pv only", "refuses", True, False),
+    ("no runtime, no real PowerShell", "none", "wine", True, False),
+    ("runtime version 0.0.0.0, signature invalid", "version 0.0.0.0", "refuses", True, False),
+    ("no runtime, PowerShell exits 0 without answering", "none", "silent", True, False),
+    ("no runtime, download fails", "none", "accepts", False, False),
+    ("no runtime, signature valid", "none", "accepts", True, True),
 ]
 
 
@@ -114,8 +134,8 @@ class Check:
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("installer", "exe", "recorder", "product-name", "package-name", "identifier",
-                 "work"):
+    for name in ("installer", "exe", "recorder", "runtime-check", "product-name", "package-name",
+                 "identifier", "work"):
         parser.add_argument(f"--{name}", required=True)
     args = parser.parse_args()
 
@@ -182,12 +202,32 @@ def run_cases(args, wine, work, port):
             check.that(values.get(name) == value,
                        f"{case}: uninstall entry {name} is {values.get(name)!r}, want {value!r}")
 
-    def run_case(case, runtime, shell, reachable, downloaded, run):
-        for key in RUNTIME_KEYS.values():
+    def set_runtime_state(state):
+        for key in EDGE_UPDATE.values():
             wine.run("reg", "delete", key, "/f", check=False)
-        if runtime:
-            wine.run("reg", "add", RUNTIME_KEYS[runtime[0]], "/v", "pv", "/t", "REG_SZ", "/d",
-                     runtime[1], "/f")
+        shutil.rmtree(wine.prefix / "drive_c" / RUNTIME_ROOT, ignore_errors=True)
+        installs, present = RUNTIME_STATES[state]
+        for n, (hive, channel, version, dll) in enumerate(installs):
+            folder = f"C:\\{RUNTIME_ROOT}\\{n}\\{version}"
+            if dll:
+                dll_dir = wine.prefix / "drive_c" / RUNTIME_ROOT / str(n) / version / \
+                    "EBWebView" / "x64"
+                dll_dir.mkdir(parents=True)
+                (dll_dir / "EmbeddedBrowserWebView.dll").write_bytes(b"MZ")
+            if hive == "pv":
+                wine.run("reg", "add", rf"{EDGE_UPDATE['machine']}\Clients\{channel}", "/v",
+                         "pv", "/t", "REG_SZ", "/d", version, "/f")
+            else:
+                wine.run("reg", "add", rf"{EDGE_UPDATE[hive]}\ClientState\{channel}", "/v",
+                         "EBWebView", "/t", "REG_SZ", "/d", folder, "/f")
+        return present
+
+    def run_case(case, state, shell, reachable, run):
+        present = set_runtime_state(state)
+        found = wine.run(args.runtime_check, check=False).returncode == 0
+        check.that(found == present, f"{case}: the program's search finds a runtime: {found}, "
+                   f"the table says {present}")
+        downloaded = not present and reachable
         for suffix in (".out", ".exit"):
             powershell.with_name(powershell.name + suffix).unlink(missing_ok=True)
         powershell.write_bytes(wine_powershell if shell == "wine" else recorder)

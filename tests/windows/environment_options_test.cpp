@@ -95,7 +95,7 @@ TEST_F(EnvironmentOptionsTest, LaterOptionInterfacesAnswerWithTheirDefaults) {
     EXPECT_EQ(kind, COREWEBVIEW2_CHANNEL_SEARCH_KIND_MOST_STABLE);
     COREWEBVIEW2_RELEASE_CHANNELS channels = COREWEBVIEW2_RELEASE_CHANNELS_NONE;
     EXPECT_EQ(o7->get_ReleaseChannels(&channels), S_OK);
-    EXPECT_EQ(channels, 0xF);
+    EXPECT_EQ(channels, 0x1F);
     auto o8 = options.try_query<ICoreWebView2EnvironmentOptions8>();
     ASSERT_TRUE(o8);
     COREWEBVIEW2_SCROLLBAR_STYLE style = COREWEBVIEW2_SCROLLBAR_STYLE_FLUENT_OVERLAY;

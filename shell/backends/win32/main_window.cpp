@@ -27,7 +27,9 @@ Result<void> register_window_class(HINSTANCE instance, WNDPROC procedure) {
     description.lpfnWndProc = procedure;
     description.hInstance = instance;
     description.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    description.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    // No background brush: the web view paints the whole client area, and a light brush
+    // would flash white in a dark-themed window before it does.
+    description.hbrBackground = nullptr;
     description.lpszClassName = window_class;
     if (!RegisterClassExW(&description)) {
         const DWORD error = GetLastError();
@@ -76,13 +78,16 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
         show_runtime_missing_dialog();
         return fail(runtime_missing_error);
     }
+    // Shown and focused before the browser exists: a cold runtime start takes seconds, and
+    // a window the user can see (and close) tells that the program did start.
     const HWND hwnd = window->window_.get();
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    UpdateWindow(hwnd);
+
     auto webview = WebViewHost::create(hwnd, profile, spec, events);
     if (!webview) return qv::unexpected(webview.error());
     window->webview_ = std::move(*webview);
-
-    ShowWindow(hwnd, SW_SHOW);
-    UpdateWindow(hwnd);
     window->webview_->fit_to(hwnd);
     window->webview_->focus();
     window->report_close_ = true;
@@ -102,7 +107,7 @@ Result<void> MainWindow::open_native_window(const WindowContext& context) {
     PixelPoint origin{CW_USEDEFAULT, CW_USEDEFAULT};
     if (centred_) origin = centred_origin(primary_work_area(), inner, frame);
 
-    // Hidden until the web view is in place; `this` reaches the procedure at WM_NCCREATE.
+    // Hidden until it is placed and themed; `this` reaches the procedure at WM_NCCREATE.
     const HWND hwnd = CreateWindowExW(window_ex_style, window_class, to_utf16(title_).c_str(),
                                       window_style, origin.x, origin.y, outer.width, outer.height,
                                       nullptr, nullptr, context.instance, this);
@@ -156,6 +161,9 @@ LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         }
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            // The size at the new scale must not be clamped by the limit of the old one.
+            created_outer_size_ =
+                PixelSize{suggested->right - suggested->left, suggested->bottom - suggested->top};
             SetWindowPos(window, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);

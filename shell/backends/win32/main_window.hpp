@@ -46,7 +46,8 @@ class MainWindow final : public backend::NativeWindow {
     std::optional<LogicalSize> min_inner_size_;
     std::string title_;
     LogicalSize inner_size_;
-    // The outer size the window is created with; it may exceed the screen.
+    // The outer size the window is created with, rescaled at every change of scale; it may
+    // exceed the screen, and the maximum tracking size never goes below it.
     PixelSize created_outer_size_;
     bool centred_ = false;
     // Reported to the core only for a window that was built completely.

@@ -22,9 +22,11 @@ struct Completion {
     com_ptr<T> value;
 };
 
-Result<void> await(const std::shared_ptr<bool>& done, const char* what) {
-    switch (pump_messages_until([&] { return *done; })) {
+// Waits while `window` exists: a window closed by its user ends the wait as a failure.
+Result<void> await(const std::shared_ptr<bool>& done, HWND window, const char* what) {
+    switch (pump_messages_until([&] { return *done || !IsWindow(window); })) {
         case WaitOutcome::completed:
+            if (!*done) return fail(std::string("The window was closed while waiting for ") + what);
             return {};
         case WaitOutcome::quit:
             return fail(std::string("The message loop ended while waiting for ") + what);
@@ -35,9 +37,10 @@ Result<void> await(const std::shared_ptr<bool>& done, const char* what) {
 }
 
 template <class T>
-Result<com_ptr<T>> await(const std::shared_ptr<Completion<T>>& completion, const char* what) {
+Result<com_ptr<T>> await(const std::shared_ptr<Completion<T>>& completion, HWND window,
+                         const char* what) {
     auto done = std::shared_ptr<bool>(completion, &completion->done);
-    if (auto waited = await(done, what); !waited) return qv::unexpected(waited.error());
+    if (auto waited = await(done, window, what); !waited) return qv::unexpected(waited.error());
     if (FAILED(completion->result)) {
         return qv::unexpected(hresult_error(std::string("Creating ") + what, completion->result));
     }
@@ -60,6 +63,7 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(
 
 Result<void> WebViewHost::start(HWND parent, const std::optional<std::wstring>& profile_folder,
                                 const backend::WindowSpec& spec, backend::WindowEvents& events) {
+    parent_ = parent;
     if (FAILED(apartment_.result())) {
         return qv::unexpected(hresult_error("Initialising COM", apartment_.result()));
     }
@@ -111,12 +115,12 @@ Result<void> WebViewHost::create_environment(const std::optional<std::wstring>& 
             return S_OK;
         });
     const std::wstring user_data_folder = profile_folder.value_or(std::wstring());
-    if (const HRESULT hr = loader::create_environment(user_data_folder.c_str(), options.get(),
-                                                      handler.get(), runtime_module_);
+    if (const HRESULT hr =
+            loader::create_environment(user_data_folder.c_str(), options.get(), handler.get());
         FAILED(hr)) {
         return qv::unexpected(hresult_error("Creating the WebView2 environment", hr));
     }
-    auto environment = await(completion, "the WebView2 environment");
+    auto environment = await(completion, parent_, "the WebView2 environment");
     if (!environment) return qv::unexpected(environment.error());
     environment_ = std::move(*environment);
     return {};
@@ -135,7 +139,7 @@ Result<void> WebViewHost::create_controller(HWND parent) {
         FAILED(hr)) {
         return qv::unexpected(hresult_error("Creating the WebView2 controller", hr));
     }
-    auto controller = await(completion, "the WebView2 controller");
+    auto controller = await(completion, parent_, "the WebView2 controller");
     if (!controller) return qv::unexpected(controller.error());
     controller_ = std::move(*controller);
     return {};
@@ -215,7 +219,8 @@ Result<void> WebViewHost::add_scripts(const std::vector<std::string>& scripts) {
             return qv::unexpected(hresult_error("Adding a page script", hr));
         }
     }
-    if (auto waited = await(std::shared_ptr<bool>(pending, &pending->done), "the page scripts");
+    if (auto waited =
+            await(std::shared_ptr<bool>(pending, &pending->done), parent_, "the page scripts");
         !waited) {
         return waited;
     }

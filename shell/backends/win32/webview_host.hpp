@@ -59,7 +59,8 @@ class WebViewHost {
 
     // Declared first so that it is torn down last, after every object of the runtime.
     ComApartment apartment_;
-    unique_hmodule runtime_module_;
+    // The window the web view lives in; a wait ends when it is gone.
+    HWND parent_ = nullptr;
     com_ptr<webview2::ICoreWebView2Environment> environment_;
     com_ptr<webview2::ICoreWebView2Controller> controller_;
     com_ptr<webview2::ICoreWebView2> webview_;

@@ -63,7 +63,8 @@ def window_log(fault=None):
                              "bottom": top + 867},
              "min_track": [428, 667], "icon_big": {"valid": True, "width": 32, "height": 32,
                                                    "bits": 32},
-             "class_icon": None, "visible": True, "parent_is_top_level": True,
+             "class_icon": None, "class_background": False, "visible": True,
+             "parent_is_top_level": True,
              "bounds_set": True, "bounds": dict(client), "focus_on_host": True}
     if fault == "title":
         probe["title"] = "QUARVEL desktop"
@@ -73,6 +74,8 @@ def window_log(fault=None):
         probe["window_rect"]["top"] += 4  # bottom border counted
     if fault == "min":
         probe["min_track"] = [420, 640]  # frame not added
+    if fault == "background":
+        probe["class_background"] = True  # a light brush flashes before the page paints
     return [probe]
 
 
@@ -112,6 +115,8 @@ def main():
          failures(ts.check_window, window_log("centre"), short) > 0),
         ("window: minimum without the frame",
          failures(ts.check_window, window_log("min"), short) > 0),
+        ("window: a class background brush",
+         failures(ts.check_window, window_log("background"), short) > 0),
         ("bridge: faithful", failures(ts.check_bridge, bridge_log(), None) == 0),
         ("bridge: wrong refusal text", failures(ts.check_bridge, bridge_log("text"), None) > 0),
         ("bridge: reply posted as JSON", failures(ts.check_bridge, bridge_log("json"), None) > 0),

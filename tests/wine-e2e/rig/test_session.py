@@ -28,7 +28,7 @@ SETUP_FAILURE = "Failed to setup app: error encountered during setup hook: "
 
 @dataclass
 class Case:
-    install: str  # "machine", "user" or "machine-pv"
+    install: str  # "machine" or "user"
     dpi: int = 96
     locale: str = "en_US.UTF-8"
     language: str = "en-US"
@@ -39,6 +39,10 @@ class Case:
     screen: tuple = (1920, 1080)
     # A per-user entry left behind by an uninstalled runtime, naming a folder that is gone.
     stale_user_entry: bool = False
+    # A failed start is tried once more, as by Microsoft's loader.
+    export_calls: int = 1
+    # Moved to a monitor of this DPI, Windows suggesting the window's size scaled to it.
+    dpi_change: int = 0
 
 
 CASES = {
@@ -46,15 +50,21 @@ CASES = {
     "user-144dpi": Case("user", dpi=144, locale="de_DE.UTF-8", language="de-DE",
                         full_session=True, trace_loader=True, screen=(2880, 1800)),
     # A screen smaller than the window: not shrunk, overhanging by half on each side.
-    "overhang-96dpi": Case("machine", screen=(1024, 768)),
-    "machine-pv-only": Case("machine-pv"),
+    # Then moved to a 144-DPI monitor: the larger size is not clamped by the old one.
+    "overhang-96dpi": Case("machine", screen=(1024, 768), dpi_change=144),
     "machine-behind-stale-user-entry": Case("machine", stale_user_entry=True),
     "settings-base-only": Case("machine", faults={"settings_level": 1}),
     "settings-without-9": Case("machine", faults={"settings_level": 8}),
     "environment-fails": Case("machine", faults={"environment": "0x80004005"},
-                              failure_hresult="80004005"),
+                              failure_hresult="80004005", export_calls=2),
     "environment-call-fails": Case("machine", faults={"environment_call": "0x80070005"},
-                                   failure_hresult="80070005"),
+                                   failure_hresult="80070005", export_calls=2),
+    # A cold runtime start: the window is there, visible, while the environment is awaited.
+    "slow-environment": Case("machine", faults={"environment_delay_ms": 3000}),
+    # The user closes the window while the environment is awaited: the set-up fails.
+    "closed-during-wait": Case("machine", faults={"environment_delay_ms": 6000,
+                                                  "close_window_after_ms": 1500},
+                               failure_hresult="window was closed while waiting"),
     "controller-fails": Case("machine", faults={"controller": "0x8007139F"},
                              failure_hresult="8007139F"),
     "setting-refused": Case("machine", faults={"refuse_setting": "IsZoomControlEnabled"},
@@ -117,8 +127,7 @@ def install(prefix, case, runtime_dll, session, work):
         'CreateWindowExW"',
         "",
     ]
-    if case.install != "machine-pv":
-        lines += [rf"[{edge_update}\ClientState\{GUID}]", f'"EBWebView"={reg_string(folder)}', ""]
+    lines += [rf"[{edge_update}\ClientState\{GUID}]", f'"EBWebView"={reg_string(folder)}', ""]
     if case.stale_user_entry:
         lines += [rf"[HKEY_CURRENT_USER\Software\Microsoft\EdgeUpdate\ClientState\{GUID}]",
                   f'"EBWebView"={reg_string(user_root / VERSION)}', ""]
@@ -130,6 +139,10 @@ def install(prefix, case, runtime_dll, session, work):
 def session_steps(case):
     scale = case.dpi / 96
     steps = [{"do": "probe", "tag": "initial"}]
+    if case.dpi_change:
+        grow = case.dpi_change / case.dpi
+        steps.append({"do": "dpi_changed", "dpi": case.dpi_change,
+                      "width": round(1288 * grow), "height": round(867 * grow)})
     if not case.full_session:
         return steps + [{"do": "close"}]
     steps += [
@@ -194,10 +207,11 @@ def trunc_half(n):
 
 def check_loader(check, log, case, folder, stderr):
     creations = [e for e in log if e.get("call") == "CreateWebViewEnvironmentWithOptionsInternal"]
-    check("loader: runtime entry point called once", len(creations) == 1, f"{len(creations)} calls")
+    check(f"loader: runtime entry point called {case.export_calls} time(s)",
+          len(creations) == case.export_calls, f"{len(creations)} calls")
     if not creations:
         return None
-    call = creations[0]
+    call = creations[-1]
     check(f"loader: runtime found where installed ({case.install})",
           call["runtime_folder"].lower() == str(folder / "EBWebView" / "x64").lower(),
           call["runtime_folder"])
@@ -205,6 +219,9 @@ def check_loader(check, log, case, folder, stderr):
           str(call["runtime_type"]))
     check("loader: COM apartment of the calling thread is an STA", call["apartment"] == "sta",
           call["apartment"])
+    shown = [w for w in call.get("thread_windows", []) if w.get("title") == "QUARVEL"]
+    check("window: visible before the environment is asked for",
+          len(shown) == 1 and shown[0]["visible"] is True, json.dumps(call.get("thread_windows")))
     if case.trace_loader:
         check_runtime_check(check, stderr)
     return call
@@ -328,6 +345,14 @@ def check_window(check, log, case):
     placed = [initial["window_rect"]["left"], initial["window_rect"]["top"]]
     check(f"window: centred in the work area at {[left, top]}", placed == [left, top],
           f"at {placed}, work area {work}")
+    if case.dpi_change:
+        moved = [e for e in log if e.get("event") == "dpi_changed"]
+        sizes = [[r["right"] - r["left"], r["bottom"] - r["top"]]
+                 for e in moved for r in (e["suggested"], e["window"])]
+        check(f"window: at {case.dpi_change} DPI it takes the suggested size, unclamped",
+              len(sizes) == 2 and sizes[0] == sizes[1], json.dumps(moved))
+    check("window: no class background brush (no light flash before the page paints)",
+          initial.get("class_background") is False, repr(initial.get("class_background")))
     icon = initial["icon_big"] or initial["class_icon"]
     check("window: icon set", bool(icon and icon.get("valid")), json.dumps(initial["icon_big"]))
     big = round(32 * s)
@@ -562,6 +587,13 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
               len(lines) == 1 and case.failure_hresult.lower() in lines[0].lower(),
               repr(program_stderr[-300:]))
         check("failure: exit status 0xC0000409", status == FAIL_FAST, repr(status))
+        if "close_window_after_ms" in case.faults:
+            closed = [e for e in log if e.get("event") == "window_closed_by_user"]
+            check("failure: the user closed the visible window during the wait",
+                  len(closed) == 1 and closed[0]["windows"] == ["QUARVEL"], json.dumps(closed))
+            completed = [e for e in log if e.get("event") == "environment_completed"]
+            check("failure: the program ended without waiting for the environment",
+                  not completed, json.dumps(completed))
         if "refuse_setting" in case.faults:
             check_settings(check, log, 9, refused=case.faults["refuse_setting"])
         check("failure: nothing handed to Windows", not records, json.dumps(records))

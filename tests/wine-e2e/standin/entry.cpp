@@ -69,6 +69,16 @@ BOOL CALLBACK collect_window(HWND window, LPARAM out) {
     return TRUE;
 }
 
+// What the user's click on the close box does to a visible top-level window of the thread.
+BOOL CALLBACK close_visible_window(HWND window, LPARAM out) {
+    if (!IsWindowVisible(window) || GetWindow(window, GW_OWNER) != nullptr) return TRUE;
+    wchar_t title[256] = L"";
+    GetWindowTextW(window, title, 256);
+    reinterpret_cast<qv::standin::json*>(out)->push_back(qv::standin::utf8(title));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
@@ -76,6 +86,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
         qv::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     using namespace qv::standin;
+    // A runtime keeps itself loaded: the loader releases its own reference as soon as this
+    // returns (it may, because DllCanUnloadNow is exported).
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&module_folder), &pinned);
     const std::wstring folder = module_folder();
     auto runtime = std::make_shared<Runtime>(folder, read_session(folder));
     json windows = json::array();
@@ -101,7 +116,15 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     auto keep =
         Ref<qv::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::borrow(
             handler);
-    runtime->dispatcher().post([runtime, keep] {
+    if (faults.close_window_after_ms > 0) {
+        runtime->dispatcher().post_after(faults.close_window_after_ms, [runtime] {
+            json closed = json::array();
+            EnumThreadWindows(GetCurrentThreadId(), close_visible_window,
+                              reinterpret_cast<LPARAM>(&closed));
+            runtime->log().event("window_closed_by_user", {{"windows", closed}});
+        });
+    }
+    auto complete = [runtime, keep] {
         const HRESULT outcome = runtime->faults().environment;
         runtime->log().event("environment_completed", {{"hr", hresult_text(outcome)}});
         if (FAILED(outcome)) {
@@ -110,7 +133,12 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
         }
         Ref<qv::webview2::ICoreWebView2Environment> environment = make_environment(runtime);
         keep->Invoke(S_OK, environment.get());
-    });
+    };
+    if (faults.environment_delay_ms > 0) {
+        runtime->dispatcher().post_after(faults.environment_delay_ms, std::move(complete));
+    } else {
+        runtime->dispatcher().post(std::move(complete));
+    }
     return S_OK;
 }
 

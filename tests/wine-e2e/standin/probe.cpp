@@ -110,6 +110,7 @@ json probe_window(const Browser& b) {
         {"icon_small",
          icon_json(reinterpret_cast<HICON>(SendMessageW(top, WM_GETICON, ICON_SMALL, 0)))},
         {"class_icon", icon_json(reinterpret_cast<HICON>(GetClassLongPtrW(top, GCLP_HICON)))},
+        {"class_background", GetClassLongPtrW(top, GCLP_HBRBACKGROUND) != 0},
         {"class_icon_small",
          icon_json(reinterpret_cast<HICON>(GetClassLongPtrW(top, GCLP_HICONSM)))},
         {"parent_is_top_level", b.parent == top},

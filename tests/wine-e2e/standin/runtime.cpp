@@ -23,6 +23,8 @@ Faults read_faults(const json& session) {
     faults.controller = hr("controller");
     faults.refuse_setting = f.value("refuse_setting", std::string());
     faults.settings_level = f.value("settings_level", 9);
+    faults.environment_delay_ms = f.value("environment_delay_ms", 0u);
+    faults.close_window_after_ms = f.value("close_window_after_ms", 0u);
     return faults;
 }
 }  // namespace

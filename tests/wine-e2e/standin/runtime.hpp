@@ -64,8 +64,12 @@ struct Faults {
     long environment = S_OK;       // reported to the completion handler
     long controller_call = S_OK;
     long controller = S_OK;
-    std::string refuse_setting;  // e.g. "IsZoomControlEnabled": its put_ fails
-    int settings_level = 9;      // highest ICoreWebView2SettingsN offered
+    std::string refuse_setting;         // e.g. "IsZoomControlEnabled": its put_ fails
+    int settings_level = 9;             // highest ICoreWebView2SettingsN offered
+    unsigned environment_delay_ms = 0;  // a cold start: the completion comes this late
+    // The user closes the program's window this long after the entry point was called
+    // (WM_CLOSE, as the close box sends it); 0: never.
+    unsigned close_window_after_ms = 0;
 };
 
 class Runtime {

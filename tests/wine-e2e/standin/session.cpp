@@ -7,6 +7,10 @@
 //   {"do":"probe","tag":X}                           window facts into the log
 //   {"do":"resize","width":W,"height":H}             SetWindowPos on the top-level window
 //   {"do":"close"}                                   WM_CLOSE to the top-level window
+//   {"do":"dpi_changed","dpi":D,"width":W,"height":H}
+//                                                    WM_DPICHANGED as Windows sends it when
+//                                                    the window moves to a monitor of DPI D,
+//                                                    suggesting a W x H rectangle in place
 #include "browser.hpp"
 #include "text.hpp"
 
@@ -81,6 +85,20 @@ void resize(Browser& b, const json& step) {
                               {"bounds_set", b.bounds_set}});
 }
 
+void dpi_changed(Browser& b, const json& step) {
+    const HWND top = top_level(b);
+    RECT suggested{};
+    GetWindowRect(top, &suggested);
+    suggested.right = suggested.left + step.at("width").get<int>();
+    suggested.bottom = suggested.top + step.at("height").get<int>();
+    const auto dpi = static_cast<WORD>(step.at("dpi").get<int>());
+    SendMessageW(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT window{};
+    GetWindowRect(top, &window);
+    b.log().event("dpi_changed",
+                  {{"suggested", rect_json(suggested)}, {"window", rect_json(window)}});
+}
+
 void next_step(const std::shared_ptr<Browser>& b, std::size_t index);
 
 void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
@@ -104,6 +122,8 @@ void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
         b->log().event("window", std::move(facts));
     } else if (action == "resize") {
         resize(*b, step);
+    } else if (action == "dpi_changed") {
+        dpi_changed(*b, step);
     } else if (action == "close") {
         PostMessageW(top_level(*b), WM_CLOSE, 0, 0);
     }

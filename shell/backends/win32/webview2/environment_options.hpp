@@ -78,12 +78,10 @@ class EnvironmentOptions final
     BOOL browser_extensions_ = FALSE;
     webview2::COREWEBVIEW2_CHANNEL_SEARCH_KIND channel_search_kind_ =
         webview2::COREWEBVIEW2_CHANNEL_SEARCH_KIND_MOST_STABLE;
+    // Every channel, the internal one (0x10, outside the public enumeration) included, as
+    // WebView2's own options object has it.
     webview2::COREWEBVIEW2_RELEASE_CHANNELS release_channels_ =
-        static_cast<webview2::COREWEBVIEW2_RELEASE_CHANNELS>(
-            webview2::COREWEBVIEW2_RELEASE_CHANNELS_STABLE |
-            webview2::COREWEBVIEW2_RELEASE_CHANNELS_BETA |
-            webview2::COREWEBVIEW2_RELEASE_CHANNELS_DEV |
-            webview2::COREWEBVIEW2_RELEASE_CHANNELS_CANARY);
+        static_cast<webview2::COREWEBVIEW2_RELEASE_CHANNELS>(0x1F);
     webview2::COREWEBVIEW2_SCROLLBAR_STYLE scroll_bar_style_ =
         webview2::COREWEBVIEW2_SCROLLBAR_STYLE_DEFAULT;
 };
