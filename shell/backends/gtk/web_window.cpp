@@ -126,9 +126,15 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     g_signal_connect(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
     g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    offline_.emplace(view_);
+}
+
+void WebWindow::release_view_helpers() noexcept {
+    offline_.reset();
 }
 
 WebWindow::~WebWindow() {
+    release_view_helpers();
     disconnect();
     if (window_ != nullptr) gtk_widget_destroy(window_);
 }
@@ -165,18 +171,20 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         self->provisional_ = true;
     } else if (event == WEBKIT_LOAD_COMMITTED) {
         self->provisional_ = false;
+        self->offline_->committed();
         const char* uri = webkit_web_view_get_uri(view);
         self->committed_uri_ = uri != nullptr ? uri : "";
     }
 }
 
-gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError*,
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     // A load that fails before it commits leaves the previous document in place.
     if (event != WEBKIT_LOAD_COMMITTED) self->provisional_ = false;
     // A held load shows no error page; the document stays as it was.
-    return uri != nullptr && self->held_load_failed(uri) ? TRUE : FALSE;
+    if (uri != nullptr && self->held_load_failed(uri)) return TRUE;
+    return self->offline_->load_failed(uri, error) ? TRUE : FALSE;
 }
 
 void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
@@ -227,6 +235,7 @@ gboolean WebWindow::on_map(GtkWidget* window, GdkEvent*, gpointer data) {
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
+    self->release_view_helpers();
     self->disconnect();
     self->window_ = nullptr;
     self->view_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "backend.hpp"
 #include "gobject_ptr.hpp"
 #include "launch_gate.hpp"
+#include "offline_recovery.hpp"
 
 namespace qv::shell::gtk {
 
@@ -49,6 +51,7 @@ class WebWindow final : public backend::NativeWindow {
     void build_view(WebKitWebContext* context, const backend::WindowSpec& spec);
     void place(const backend::WindowSpec& spec);
     void disconnect() noexcept;
+    void release_view_helpers() noexcept;
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
@@ -75,6 +78,8 @@ class WebWindow final : public backend::NativeWindow {
     // The web process holds back requests for us (navigation_guard.cpp).
     bool guarded_ = false;
     std::vector<Held> held_;
+    // Live while the view is; released before it goes.
+    std::optional<OfflineRecovery> offline_;
 };
 
 }  // namespace qv::shell::gtk

@@ -1,0 +1,307 @@
+"""End-to-end tests of the Linux edition as its users meet it: the offline page and its
+recovery, the private profile, and the dialogs a page can open. Same harness as
+e2e_test.py (Xvfb, own session bus, local network); run one class per CTest test:
+
+    python3 e2e_offline_test.py <program> <x11-close helper> <TestClass>
+"""
+
+import json
+import os
+import re
+import stat
+import subprocess
+import sys
+import time
+import unittest
+
+import e2e_test
+from e2e_test import Desktop, read_stderr, wait_exit
+from fixture import APP_HOST, FOREIGN_HOST, Fixture
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "pages-offline")
+SYSTEM_PYTHON = "/usr/bin/python3"  # has GObject introspection and Atspi
+SHOTS = os.environ.get("QV_E2E_SHOT_DIR")
+# The window's place on the screen: no window manager, centred.
+ORIGIN = ((e2e_test.SCREEN[0] - 1280) // 2, (e2e_test.SCREEN[1] - 840) // 2)
+
+
+class SwitchableFixture(Fixture):
+    """The fixture network with a switch: while `down`, the proxy drops every connection
+    at once, as a network without a way to the server does. Counts the connections."""
+
+    def __init__(self, *args, **kwargs):
+        self.down = False
+        self.connections = 0
+        super().__init__(*args, **kwargs)
+
+    def _proxy_one(self, client):
+        with self.changed:
+            self.connections += 1
+            self.changed.notify_all()
+        if self.down:
+            client.close()
+            return
+        super()._proxy_one(client)
+
+    def wait_connections(self, count, timeout):
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while self.connections < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.changed.wait(left)
+            return True
+
+
+def desktop_with():
+    desktop = Desktop(PAGES)
+    desktop.fixture.close()
+    desktop.fixture = SwitchableFixture(desktop.folder, PAGES)
+    return desktop
+
+
+def keyfile_settings(desktop, scheme):
+    """A GSettings keyfile folder with GNOME's colour-scheme preference (no desktop portal
+    answers on the test bus)."""
+    folder = os.path.join(desktop.folder, "settings-" + scheme)
+    os.makedirs(os.path.join(folder, "glib-2.0", "settings"), exist_ok=True)
+    with open(os.path.join(folder, "glib-2.0", "settings", "keyfile"), "w") as f:
+        f.write("[org/gnome/desktop/interface]\ncolor-scheme='%s'\n" % scheme)
+    with open(os.path.join(desktop.config_home, "mimeapps.list")) as source, \
+            open(os.path.join(folder, "mimeapps.list"), "w") as copy:
+        copy.write(source.read())
+    return {"GSETTINGS_BACKEND": "keyfile", "XDG_CONFIG_HOME": folder}
+
+
+def probe(desktop, button="Try again"):
+    """The program's accessibility tree as a11y_probe.py sees it."""
+    result = subprocess.run(
+        [SYSTEM_PYTHON, os.path.join(HERE, "a11y_probe.py"), "quarvel-desktop,QUARVEL", button],
+        env=desktop.env(), capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise AssertionError("a11y probe failed: " + result.stderr[-2000:])
+    return json.loads(result.stdout)
+
+
+def wait_probe(desktop, timeout=30):
+    deadline = time.monotonic() + timeout
+    while True:
+        found = probe(desktop)
+        if found["found"] or time.monotonic() > deadline:
+            return found
+        time.sleep(0.5)
+
+
+def pixel(shot, x, y):
+    """The (r, g, b) of one pixel of a PNG file (ImageMagick)."""
+    out = subprocess.run(["convert", shot, "-format", "%%[fx:int(255*p{%d,%d}.r)],"
+                          "%%[fx:int(255*p{%d,%d}.g)],%%[fx:int(255*p{%d,%d}.b)]"
+                          % (x, y, x, y, x, y), "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in out.split(","))
+
+
+class OfflinePage(unittest.TestCase):
+    """The network is down at start: the product's page with its button, in the theme of
+    the desktop; the network comes back: the application loads without a click."""
+
+    def setUp(self):
+        self.desktop = desktop_with()
+        self.fixture = self.desktop.fixture
+        self.fixture.down = True
+
+    def tearDown(self):
+        self.desktop.shut()
+
+    def start(self, scheme):
+        env = keyfile_settings(self.desktop, scheme)
+        # The accessibility bridge on, which the harness turns off.
+        env.update({"NO_AT_BRIDGE": None, "GTK_A11Y": None})
+        process = self.desktop.start(**env)
+        window = self.desktop.wait_window(process)
+        return process, window
+
+    def screenshot(self, window, name):
+        if not SHOTS:
+            self.skipTest("QV_E2E_SHOT_DIR not set")
+        shot = os.path.join(SHOTS, name)
+        self.desktop.x("import", "-window", window, shot)
+        return shot
+
+    def test_down_then_back(self):
+        process, window = self.start("default")
+        found = wait_probe(self.desktop)
+        self.assertTrue(found["found"], "no button 'Try again' in %r" % found)
+        self.assertTrue(found["focusable"])
+        texts = " ".join(found["texts"])
+        self.assertIn("QUARVEL cannot reach its server", texts)
+        self.assertEqual(self.fixture.requested("https", APP_HOST, "/"), [])
+        shot = self.screenshot(window, "offline-light.png")
+        self.assertGreater(sum(pixel(shot, 5, 5)), 600, "a light page")
+
+        # While the network is down the page tries again by itself, and at once when the
+        # button is pressed (the first tries come 2 and 4 seconds apart).
+        tries = self.fixture.connections
+        self.assertTrue(self.fixture.wait_connections(tries + 1, 10), "no try by itself")
+        pressed = self.fixture.connections
+        self.desktop.x("xdotool", "windowfocus", "--sync", window)
+        self.desktop.x("xdotool", "key", "Return")
+        self.assertTrue(self.fixture.wait_connections(pressed + 1, 1.5),
+                        "the focused button did not try again")
+
+        self.fixture.down = False
+        back = time.monotonic()
+        self.assertEqual(self.fixture.wait_report("location", 40),
+                         "https://%s%s" % (APP_HOST, e2e_test.START_PATH))
+        sys.stderr.write("loaded %.1f s after the network came back\n" % (time.monotonic() - back))
+        # Nothing of the offline page stays: no history entry, no button.
+        self.fixture.act("history")
+        self.assertEqual(self.fixture.wait_report("history"), "1")
+        self.assertFalse(probe(self.desktop)["found"])
+        self.desktop.close_window(window)
+        self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
+
+    def test_dark_desktop(self):
+        process, window = self.start("prefer-dark")
+        self.assertTrue(wait_probe(self.desktop)["found"])
+        shot = self.screenshot(window, "offline-dark.png")
+        self.assertLess(sum(pixel(shot, 5, 5)), 150, "a dark page")
+        self.desktop.close_window(window)
+        self.assertEqual(wait_exit(process), 0)
+
+
+class CertificateFailure(unittest.TestCase):
+    """A server whose certificate is not trusted gets the page with a sentence of its own,
+    and no tries: there is no way through."""
+
+    def test_untrusted_certificate(self):
+        desktop = desktop_with()
+        try:
+            process = desktop.start(QV_E2E_CERT_HOSTS=FOREIGN_HOST, NO_AT_BRIDGE=None,
+                                    GTK_A11Y=None)
+            window = desktop.wait_window(process)
+            found = wait_probe(desktop)
+            self.assertTrue(found["found"], found)
+            texts = " ".join(found["texts"])
+            self.assertIn("QUARVEL cannot verify that it is talking to its own server", texts)
+            self.assertNotIn("tries again", texts)
+            self.assertEqual(desktop.fixture.requested("https", APP_HOST, "/"), [])
+            seen = desktop.fixture.connections
+            time.sleep(7)  # past the first two tries of a network failure
+            self.assertEqual(desktop.fixture.connections, seen)
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
+
+
+class PrivateProfile(unittest.TestCase):
+    """Under the usual umask 022 the profile and cache folders are the user's alone, and
+    so is every file in them; a folder open to others from before is closed."""
+
+    def test_modes(self):
+        desktop = desktop_with()
+        old = os.umask(0o022)
+        try:
+            cache = os.path.join(desktop.cache_home, "com.quarvel.desktop")
+            os.makedirs(cache, mode=0o755)
+            os.chmod(cache, 0o755)
+            process = desktop.start()
+            window = desktop.wait_window(process)
+            desktop.fixture.wait_report("cookie")
+            desktop.fixture.act("set-cookie")
+            self.assertEqual(desktop.fixture.wait_report("cookie-set"), "qv_e2e=kept")
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+
+            data = os.path.join(desktop.data_home, "com.quarvel.desktop")
+            for folder in (data, cache):
+                self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700, folder)
+            names = []
+            for folder in (data, cache):
+                for root, dirs, files in os.walk(folder):
+                    for name in dirs + files:
+                        path = os.path.join(root, name)
+                        names.append(os.path.relpath(path, folder))
+                        mode = stat.S_IMODE(os.lstat(path).st_mode)
+                        self.assertEqual(mode & 0o077, 0, "%s is %o" % (path, mode))
+            self.assertIn("cookies.sqlite", names)
+        finally:
+            os.umask(old)
+            desktop.shut()
+
+
+class PageDialogs(unittest.TestCase):
+    """Dialogs a page opens are dialogs of the main window; the print dialog only after
+    the user's gesture."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = desktop_with()
+        cls.fixture = cls.desktop.fixture
+        cls.program = cls.desktop.start()
+        cls.window = cls.desktop.wait_window(cls.program)
+        cls.fixture.wait_report("location")
+        cls.fixture.wait_report("frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.shut()
+
+    def others(self):
+        out = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
+        return [w for w in out.split() if w != self.window]
+
+    def wait_dialog(self, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.others()
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        self.fail("no dialog appeared")
+
+    def close_dialog(self, dialog):
+        self.desktop.x("xdotool", "windowfocus", "--sync", dialog)
+        self.desktop.x("xdotool", "key", "Escape")
+        deadline = time.monotonic() + 10
+        while self.others() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.others(), [])
+
+    def test_1_dialogs_belong_to_the_window(self):
+        # (what is clicked, its left edge on the page, whether the dialog is modal)
+        cases = [("print", 0, True), ("file", 220, True), ("color", 440, True)]
+        main = int(self.window)
+        for target, left, modal in cases:
+            with self.subTest(target=target):
+                self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + left + 100),
+                               str(ORIGIN[1] + 50), "click", "1")
+                dialog = self.wait_dialog()
+                transient = self.desktop.x("xprop", "-id", dialog, "WM_TRANSIENT_FOR").stdout
+                match = re.search(r"window id # (0x[0-9a-f]+)", transient)
+                self.assertTrue(match, transient)
+                self.assertEqual(int(match.group(1), 16), main)
+                state = self.desktop.x("xprop", "-id", dialog, "_NET_WM_STATE").stdout
+                self.assertEqual("_NET_WM_STATE_MODAL" in state, modal, state)
+                self.close_dialog(dialog)
+
+    def test_2_no_print_without_a_gesture(self):
+        for action in ("frame-print", "print-now"):
+            with self.subTest(action=action):
+                time.sleep(5.5)  # past the last click's gesture
+                self.fixture.act(action)
+                self.assertEqual(self.fixture.wait_report(action), "returned")
+                time.sleep(1)
+                self.assertEqual(self.others(), [])
+
+    def test_3_close(self):
+        self.desktop.close_window(self.window)
+        self.assertEqual(wait_exit(self.program), 0, read_stderr(self.program)[-4000:])
+
+
+if __name__ == "__main__":
+    e2e_test.PROGRAM, e2e_test.CLOSE_HELPER = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])

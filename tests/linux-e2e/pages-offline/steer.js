@@ -1,0 +1,1 @@
+../pages/steer.js
