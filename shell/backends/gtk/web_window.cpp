@@ -127,9 +127,13 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     offline_.emplace(view_);
+    dialogs_.emplace(GTK_WINDOW(window_), view_);
+    pinch_.emplace(GTK_WIDGET(view_));
 }
 
 void WebWindow::release_view_helpers() noexcept {
+    pinch_.reset();
+    dialogs_.reset();
     offline_.reset();
 }
 

@@ -15,6 +15,8 @@
 #include "gobject_ptr.hpp"
 #include "launch_gate.hpp"
 #include "offline_recovery.hpp"
+#include "page_dialogs.hpp"
+#include "pinch_guard.hpp"
 
 namespace qv::shell::gtk {
 
@@ -80,6 +82,8 @@ class WebWindow final : public backend::NativeWindow {
     std::vector<Held> held_;
     // Live while the view is; released before it goes.
     std::optional<OfflineRecovery> offline_;
+    std::optional<PageDialogs> dialogs_;
+    std::optional<PinchGuard> pinch_;
 };
 
 }  // namespace qv::shell::gtk
