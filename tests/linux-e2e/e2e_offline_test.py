@@ -33,11 +33,13 @@ class SwitchableFixture(Fixture):
     def __init__(self, *args, **kwargs):
         self.down = False
         self.connections = 0
+        self.connection_times = []
         super().__init__(*args, **kwargs)
 
     def _proxy_one(self, client):
         with self.changed:
             self.connections += 1
+            self.connection_times.append(time.monotonic())
             self.changed.notify_all()
         if self.down:
             client.close()
@@ -47,6 +49,19 @@ class SwitchableFixture(Fixture):
     def _action(self, host, index, timeout=10):
         # At once: the pages ask again themselves (pages-offline/steer.js).
         return super()._action(host, index, 0)
+
+    def wait_gap(self, seconds, timeout):
+        """Waits for a connection that comes at least `seconds` after the one before."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                times = self.connection_times
+                if any(b - a >= seconds for a, b in zip(times, times[1:])):
+                    return True
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.changed.wait(left)
 
     def wait_connections(self, count, timeout):
         deadline = time.monotonic() + timeout
@@ -77,6 +92,31 @@ def keyfile_settings(desktop, scheme):
             open(os.path.join(folder, "mimeapps.list"), "w") as copy:
         copy.write(source.read())
     return {"GSETTINGS_BACKEND": "keyfile", "XDG_CONFIG_HOME": folder}
+
+
+class NetworkPortal:
+    """fake_network_portal.py on the desktop's bus, reporting the network down; the program
+    started with portal_env() reads it through GNetworkMonitor."""
+
+    def __init__(self, desktop):
+        self.process = subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(HERE, "fake_network_portal.py")], env=desktop.env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, start_new_session=True)
+        desktop.started.append(self.process.pid)
+        if self.process.stdout.readline().strip() != "ready":
+            raise AssertionError("the stand-in network portal did not start")
+
+    @staticmethod
+    def env():
+        return {"GTK_USE_PORTAL": "1", "GIO_USE_NETWORK_MONITOR": "portal"}
+
+    def up(self):
+        self.process.stdin.write("up\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.stdout.close()
 
 
 def probe(desktop, button="Try again"):
@@ -115,12 +155,15 @@ class OfflinePage(unittest.TestCase):
         self.desktop = desktop_with()
         self.fixture = self.desktop.fixture
         self.fixture.down = True
+        self.portal = NetworkPortal(self.desktop)
 
     def tearDown(self):
+        self.portal.close()
         self.desktop.shut()
 
     def start(self, scheme):
         env = keyfile_settings(self.desktop, scheme)
+        env.update(NetworkPortal.env())
         # The accessibility bridge on, which the harness turns off.
         env.update({"NO_AT_BRIDGE": None, "GTK_A11Y": None})
         process = self.desktop.start(**env)
@@ -156,8 +199,9 @@ class OfflinePage(unittest.TestCase):
                         "the focused button did not try again")
 
         self.fixture.down = False
+        self.portal.up()
         back = time.monotonic()
-        self.assertEqual(self.fixture.wait_report("location", 40),
+        self.assertEqual(self.fixture.wait_report("location", 5),
                          "https://%s%s" % (APP_HOST, e2e_test.START_PATH))
         sys.stderr.write("loaded %.1f s after the network came back\n" % (time.monotonic() - back))
         # Nothing of the offline page stays: no history entry, no button.
@@ -174,6 +218,35 @@ class OfflinePage(unittest.TestCase):
         self.assertLess(sum(pixel(shot, 5, 5)), 150, "a dark page")
         self.desktop.close_window(window)
         self.assertEqual(wait_exit(process), 0)
+
+
+class NetworkMonitor(unittest.TestCase):
+    """GNetworkMonitor (here reading a stand-in desktop portal) reports the network back:
+    the window tries again at once instead of waiting out its delay."""
+
+    def test_network_back_starts_a_try(self):
+        desktop = desktop_with()
+        portal = NetworkPortal(desktop)
+        try:
+            desktop.fixture.down = True
+            process = desktop.start(**NetworkPortal.env())
+            window = desktop.wait_window(process)
+            # Tries 2 and then 4 seconds apart; after the 4-second gap the next comes 8
+            # seconds later.
+            self.assertTrue(desktop.fixture.wait_gap(3.5, 40), desktop.fixture.connection_times)
+            time.sleep(1.5)
+            desktop.fixture.down = False
+            portal.up()
+            back = time.monotonic()
+            self.assertEqual(desktop.fixture.wait_report("location", 4),
+                             "https://%s%s" % (APP_HOST, e2e_test.START_PATH))
+            sys.stderr.write("loaded %.1f s after the monitor reported the network back\n"
+                             % (time.monotonic() - back))
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
+        finally:
+            portal.close()
+            desktop.shut()
 
 
 class CertificateFailure(unittest.TestCase):

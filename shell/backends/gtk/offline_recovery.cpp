@@ -20,7 +20,7 @@ bool desktop_is_dark(GtkSettings* settings) {
     return prefer_dark || (theme != nullptr && std::string_view(theme).ends_with("-dark"));
 }
 
-// A change of the network that comes within this time of a try does not start another.
+// Tries that a change of the network starts come at least this far apart.
 constexpr gint64 least_between_tries = G_USEC_PER_SEC;
 
 }  // namespace
@@ -57,7 +57,7 @@ bool OfflineRecovery::load_failed(const char* uri, const GError* error) {
                      .reason = error->message != nullptr ? error->message : "",
                      .attempts = attempts};
     show();
-    if (failure == LoadFailure::network) schedule();
+    if (failure == LoadFailure::network) schedule(retry_delay_seconds(attempts) * 1000);
     return true;
 }
 
@@ -84,9 +84,9 @@ void OfflineRecovery::show() {
                                         failed_->uri.c_str());
 }
 
-void OfflineRecovery::schedule() {
-    timer_ = g_timeout_add_seconds(retry_delay_seconds(failed_->attempts),
-                                   &OfflineRecovery::on_timer, this);
+void OfflineRecovery::schedule(guint milliseconds) {
+    cancel_timer();
+    timer_ = g_timeout_add(milliseconds, &OfflineRecovery::on_timer, this);
 }
 
 void OfflineRecovery::retry() {
@@ -103,17 +103,25 @@ void OfflineRecovery::cancel_timer() noexcept {
 gboolean OfflineRecovery::on_timer(gpointer data) {
     auto* self = static_cast<OfflineRecovery*>(data);
     self->timer_ = 0;
-    if (self->failed_ && !self->showing_page_) self->retry();
+    if (!self->failed_) return G_SOURCE_REMOVE;
+    if (self->showing_page_) {
+        // The page is still on its way in; a reload now would stop it unseen.
+        self->schedule(100);
+    } else {
+        self->retry();
+    }
     return G_SOURCE_REMOVE;
 }
 
 void OfflineRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
     auto* self = static_cast<OfflineRecovery*>(data);
     if (!available || !self->failed_ || self->failed_->failure != LoadFailure::network) return;
-    if (g_get_monotonic_time() - self->last_try_ < least_between_tries) return;
-    // The network is back: try at once, and from the shortest delay again if that fails.
+    // The network is back: try at once (a monitor that reports many changes gets a try a
+    // second at most), and from the shortest delay again if that fails.
     self->failed_->count_afresh = true;
-    self->retry();
+    const gint64 since = g_get_monotonic_time() - self->last_try_;
+    const gint64 wait = since >= least_between_tries ? 0 : least_between_tries - since;
+    self->schedule(static_cast<guint>(wait / 1000));
 }
 
 void OfflineRecovery::on_theme_changed(GObject*, GParamSpec*, gpointer data) {

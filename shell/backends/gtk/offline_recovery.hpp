@@ -39,7 +39,7 @@ class OfflineRecovery {
     };
 
     void show();
-    void schedule();
+    void schedule(guint milliseconds);
     void retry();
     void cancel_timer() noexcept;
     static gboolean on_timer(gpointer self);
