@@ -380,6 +380,30 @@ class PageDialogs(unittest.TestCase):
         self.assertEqual(wait_exit(self.program), 0, read_stderr(self.program)[-4000:])
 
 
+class PinchZoom(unittest.TestCase):
+    """A touchpad pinch on a real web view zooms the page; with the shell's guard on the
+    view it stays at its own scale (pinch_probe.cpp)."""
+
+    def test_pinch(self):
+        probe = os.environ.get("QV_E2E_PINCH_PROBE")
+        if not probe:
+            self.skipTest("QV_E2E_PINCH_PROBE not set")
+        desktop = Desktop()
+        try:
+            for mode, zoomed in (("plain", True), ("guarded", False)):
+                with self.subTest(mode=mode):
+                    result = subprocess.run([probe, mode], env=desktop.env(), capture_output=True,
+                                            text=True, timeout=60)
+                    self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                    scale = float(result.stdout.strip())
+                    if zoomed:
+                        self.assertGreater(scale, 1.2)
+                    else:
+                        self.assertEqual(scale, 1.0)
+        finally:
+            desktop.shut()
+
+
 if __name__ == "__main__":
     e2e_test.PROGRAM, e2e_test.CLOSE_HELPER = sys.argv[1], sys.argv[2]
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
