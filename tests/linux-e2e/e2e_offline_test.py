@@ -13,6 +13,7 @@ import subprocess
 import sys
 import time
 import unittest
+import urllib.parse
 
 import e2e_test
 from e2e_test import Desktop, read_stderr, wait_exit
@@ -45,6 +46,27 @@ class SwitchableFixture(Fixture):
             client.close()
             return
         super()._proxy_one(client)
+
+    def _handler(self, scheme):
+        base = super()._handler(scheme)
+        fixture = self
+
+        class Handler(base):
+            def do_GET(self):
+                if urllib.parse.urlsplit(self.path).path != "/auth":
+                    return super().do_GET()
+                # A page behind HTTP authentication: the engine asks for a name and password.
+                fixture._record({"scheme": scheme, "host": self.headers.get("Host", ""),
+                                 "path": "/auth", "cookie": ""})
+                body = b"sign in first"
+                self.send_response(401)
+                self.send_header("WWW-Authenticate", 'Basic realm="QUARVEL test realm"')
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        return Handler
 
     def _action(self, host, index, timeout=10):
         # At once: the pages ask again themselves (pages-offline/steer.js).
@@ -378,6 +400,32 @@ class PageDialogs(unittest.TestCase):
     def test_3_close(self):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0, read_stderr(self.program)[-4000:])
+
+
+class AuthenticationPrompt(unittest.TestCase):
+    """The engine asks for a name and password inside the window (a panel over the page,
+    kept as a screenshot), not in a window of its own."""
+
+    def test_prompt_inside_the_window(self):
+        desktop = desktop_with()
+        try:
+            process = desktop.start()
+            window = desktop.wait_window(process)
+            desktop.fixture.wait_report("location")
+            desktop.fixture.act("goto-auth")
+            deadline = time.monotonic() + 20
+            while not desktop.fixture.requested("https", APP_HOST, "/auth"):
+                self.assertLess(time.monotonic(), deadline, "the page did not ask for /auth")
+                time.sleep(0.1)
+            time.sleep(2)  # time for a window to appear, if one would
+            visible = desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
+            self.assertEqual(visible.split(), [window])
+            if SHOTS:
+                desktop.x("import", "-window", window, os.path.join(SHOTS, "auth-prompt.png"))
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
 
 
 class PinchZoom(unittest.TestCase):
