@@ -142,16 +142,34 @@ class NetworkPortal:
 
 
 def probe(desktop, button="Try again"):
-    """The program's accessibility tree as a11y_probe.py sees it."""
+    """The program's accessibility tree as a11y_probe.py sees it. A probe can fail while
+    the tree changes under it (the AT-SPI client library then ends with a signal); the
+    result then says so under "error"."""
     result = subprocess.run(
         [SYSTEM_PYTHON, os.path.join(HERE, "a11y_probe.py"), "quarvel-desktop,QUARVEL", button],
         env=desktop.env(), capture_output=True, text=True, timeout=60)
     if result.returncode != 0:
-        raise AssertionError("a11y probe failed: " + result.stderr[-2000:])
+        return {"found": False, "texts": [],
+                "error": "status %d: %s" % (result.returncode, result.stderr[-2000:])}
     return json.loads(result.stdout)
 
 
-def wait_probe(desktop, timeout=30):
+def accessibility_on(desktop):
+    """The environment that turns the program's accessibility bridge on (the harness turns
+    it off), once the desktop's accessibility bus is up: started here, before the program
+    and the probe ask for it, as a loaded machine can start it slower than they wait."""
+    deadline = time.monotonic() + 60
+    while True:
+        result = desktop.x("dbus-send", "--session", "--print-reply", "--reply-timeout=20000",
+                           "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+        if result.returncode == 0:
+            return {"NO_AT_BRIDGE": None, "GTK_A11Y": None}
+        if time.monotonic() > deadline:
+            raise AssertionError("no accessibility bus: " + result.stderr)
+        time.sleep(1)
+
+
+def wait_probe(desktop, timeout=60):
     deadline = time.monotonic() + timeout
     while True:
         found = probe(desktop)
@@ -186,8 +204,7 @@ class OfflinePage(unittest.TestCase):
     def start(self, scheme):
         env = keyfile_settings(self.desktop, scheme)
         env.update(NetworkPortal.env())
-        # The accessibility bridge on, which the harness turns off.
-        env.update({"NO_AT_BRIDGE": None, "GTK_A11Y": None})
+        env.update(accessibility_on(self.desktop))
         process = self.desktop.start(**env)
         window = self.desktop.wait_window(process)
         return process, window
@@ -278,8 +295,7 @@ class CertificateFailure(unittest.TestCase):
     def test_untrusted_certificate(self):
         desktop = desktop_with()
         try:
-            process = desktop.start(QV_E2E_CERT_HOSTS=FOREIGN_HOST, NO_AT_BRIDGE=None,
-                                    GTK_A11Y=None)
+            process = desktop.start(QV_E2E_CERT_HOSTS=FOREIGN_HOST, **accessibility_on(desktop))
             window = desktop.wait_window(process)
             found = wait_probe(desktop)
             self.assertTrue(found["found"], found)
