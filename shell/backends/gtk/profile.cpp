@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "private_folder.hpp"
 #include "test_network.hpp"
 
 namespace qv::shell::gtk {
@@ -11,17 +12,6 @@ ProfilePaths profile_paths(std::string_view identifier) {
     const std::string name(identifier);
     return {.data = std::filesystem::path(g_get_user_data_dir()) / name,
             .cache = std::filesystem::path(g_get_user_cache_dir()) / name};
-}
-
-Result<void> ensure_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    // symlink_status: a dangling link is something that exists, and is left alone.
-    if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return {};
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        return fail("cannot create the folder " + folder.string() + ": " + error.message());
-    }
-    return {};
 }
 
 std::filesystem::path extension_folder(std::string_view package_name) {
@@ -43,8 +33,10 @@ bool has_navigation_guard(WebKitWebContext* context) {
 Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identifier,
                                                         std::string_view package_name) {
     const ProfilePaths paths = profile_paths(identifier);
-    if (auto made = ensure_folder(paths.data); !made) return qv::unexpected(made.error());
-    if (auto made = ensure_folder(paths.cache); !made) return qv::unexpected(made.error());
+    if (auto made = ensure_private_folder(paths.data); !made) return qv::unexpected(made.error());
+    if (auto made = ensure_private_folder(paths.cache); !made) return qv::unexpected(made.error());
+    // Before the first browser process starts: they inherit it.
+    keep_new_files_private();
 
     auto manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", paths.data.c_str(),

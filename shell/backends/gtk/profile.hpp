@@ -20,18 +20,15 @@ struct ProfilePaths {
 
 [[nodiscard]] ProfilePaths profile_paths(std::string_view identifier);
 
-// Creates `folder` with every missing parent when nothing exists at its path; an
-// existing path is used as it is.
-Result<void> ensure_folder(const std::filesystem::path& folder);
-
 // The folder of the shell's web-process extension for the program `package_name`:
 // <program's folder>/../lib/<package_name>/web-extensions, in the build tree as installed.
 [[nodiscard]] std::filesystem::path extension_folder(std::string_view package_name);
 // The file name of the extension in that folder.
 inline constexpr const char* navigation_guard_file = "libqvshell-navigation-guard.so";
 
-// Creates both profile folders and a web context whose cookies persist in them, with the
-// shell's web-process extension when it is installed beside the program.
+// Creates both profile folders, private to the user (private_folder.hpp), and a web
+// context whose cookies persist in them, with the shell's web-process extension when it
+// is installed beside the program.
 Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identifier,
                                                         std::string_view package_name);
 

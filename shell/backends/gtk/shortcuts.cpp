@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "print.hpp"
+#include "printing.hpp"
 
 namespace qv::shell::gtk {
 
@@ -148,7 +148,7 @@ gboolean Shortcuts::on_print(gpointer data) {
     if (!gtk_widget_get_mapped(GTK_WIDGET(self->view_))) return G_SOURCE_REMOVE;
     // The dialog's loop may end this window and this object: nothing of them is touched
     // once it returns.
-    print_page(self->view_, self->window_);
+    print_page(self->window_, self->view_);
     return G_SOURCE_REMOVE;
 }
 

@@ -132,9 +132,19 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
     gtk_container_add(GTK_CONTAINER(window_), layout);
+    offline_.emplace(view_);
+    dialogs_.emplace(GTK_WINDOW(window_), view_);
+    pinch_.emplace(GTK_WIDGET(view_));
+}
+
+void WebWindow::release_view_helpers() noexcept {
+    pinch_.reset();
+    dialogs_.reset();
+    offline_.reset();
 }
 
 WebWindow::~WebWindow() {
+    release_view_helpers();
     disconnect();
     if (window_ != nullptr) gtk_widget_destroy(window_);
 }
@@ -171,18 +181,20 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         self->provisional_ = true;
     } else if (event == WEBKIT_LOAD_COMMITTED) {
         self->provisional_ = false;
+        self->offline_->committed();
         const char* uri = webkit_web_view_get_uri(view);
         self->committed_uri_ = uri != nullptr ? uri : "";
     }
 }
 
-gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError*,
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                    gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     // A load that fails before it commits leaves the previous document in place.
     if (event != WEBKIT_LOAD_COMMITTED) self->provisional_ = false;
     // A held load shows no error page; the document stays as it was.
-    return uri != nullptr && self->held_load_failed(uri) ? TRUE : FALSE;
+    if (uri != nullptr && self->held_load_failed(uri)) return TRUE;
+    return self->offline_->load_failed(uri, error) ? TRUE : FALSE;
 }
 
 void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
@@ -233,6 +245,7 @@ gboolean WebWindow::on_map(GtkWidget* window, GdkEvent*, gpointer data) {
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
+    self->release_view_helpers();
     self->disconnect();
     self->window_ = nullptr;
     self->view_ = nullptr;

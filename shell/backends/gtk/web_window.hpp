@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "backend.hpp"
 #include "gobject_ptr.hpp"
 #include "launch_gate.hpp"
+#include "offline_recovery.hpp"
+#include "page_dialogs.hpp"
+#include "pinch_guard.hpp"
 #include "shortcuts.hpp"
 
 namespace qv::shell::gtk {
@@ -50,6 +54,7 @@ class WebWindow final : public backend::NativeWindow {
     void build_view(WebKitWebContext* context, const backend::WindowSpec& spec);
     void place(const backend::WindowSpec& spec);
     void disconnect() noexcept;
+    void release_view_helpers() noexcept;
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
@@ -76,6 +81,10 @@ class WebWindow final : public backend::NativeWindow {
     // The web process holds back requests for us (navigation_guard.cpp).
     bool guarded_ = false;
     std::vector<Held> held_;
+    // Live while the view is; released before it goes.
+    std::optional<OfflineRecovery> offline_;
+    std::optional<PageDialogs> dialogs_;
+    std::optional<PinchGuard> pinch_;
     std::unique_ptr<Shortcuts> shortcuts_;
 };
 

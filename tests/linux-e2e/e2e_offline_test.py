@@ -1,0 +1,491 @@
+"""End-to-end tests of the Linux edition as its users meet it: the offline page and its
+recovery, the private profile, and the dialogs a page can open. Same harness as
+e2e_test.py (Xvfb, own session bus, local network); run one class per CTest test:
+
+    python3 e2e_offline_test.py <program> <x11-close helper> <TestClass>
+"""
+
+import json
+import os
+import re
+import stat
+import subprocess
+import sys
+import time
+import unittest
+import urllib.parse
+
+import e2e_test
+from e2e_test import Desktop, read_stderr, wait_exit
+from fixture import APP_HOST, FOREIGN_HOST, Fixture
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, "pages-offline")
+SYSTEM_PYTHON = "/usr/bin/python3"  # has GObject introspection and Atspi
+SHOTS = os.environ.get("QV_E2E_SHOT_DIR")
+# The window's place on the screen: no window manager, centred.
+ORIGIN = ((e2e_test.SCREEN[0] - 1280) // 2, (e2e_test.SCREEN[1] - 840) // 2)
+
+
+class SwitchableFixture(Fixture):
+    """The fixture network with a switch: while `down`, the proxy drops every connection
+    at once, as a network without a way to the server does. Counts the connections."""
+
+    def __init__(self, *args, **kwargs):
+        self.down = False
+        self.connections = 0
+        self.connection_times = []
+        super().__init__(*args, **kwargs)
+
+    def _proxy_one(self, client):
+        with self.changed:
+            self.connections += 1
+            self.connection_times.append(time.monotonic())
+            self.changed.notify_all()
+        if self.down:
+            client.close()
+            return
+        super()._proxy_one(client)
+
+    def _handler(self, scheme):
+        base = super()._handler(scheme)
+        fixture = self
+
+        class Handler(base):
+            def do_GET(self):
+                if urllib.parse.urlsplit(self.path).path != "/auth":
+                    return super().do_GET()
+                # A page behind HTTP authentication: the engine asks for a name and password.
+                fixture._record({"scheme": scheme, "host": self.headers.get("Host", ""),
+                                 "path": "/auth", "cookie": ""})
+                body = b"sign in first"
+                self.send_response(401)
+                self.send_header("WWW-Authenticate", 'Basic realm="QUARVEL test realm"')
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        return Handler
+
+    def _action(self, host, index, timeout=10):
+        # At once: the pages ask again themselves (pages-offline/steer.js).
+        return super()._action(host, index, 0)
+
+    def wait_gap(self, seconds, timeout):
+        """Waits for a connection that comes at least `seconds` after the one before."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                times = self.connection_times
+                if any(b - a >= seconds for a, b in zip(times, times[1:])):
+                    return True
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.changed.wait(left)
+
+    def wait_connections(self, count, timeout):
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while self.connections < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.changed.wait(left)
+            return True
+
+
+def desktop_with():
+    desktop = Desktop(PAGES)
+    desktop.fixture.close()
+    desktop.fixture = SwitchableFixture(desktop.folder, PAGES)
+    return desktop
+
+
+def keyfile_settings(desktop, scheme):
+    """A GSettings keyfile folder with GNOME's colour-scheme preference (no desktop portal
+    answers on the test bus)."""
+    folder = os.path.join(desktop.folder, "settings-" + scheme)
+    os.makedirs(os.path.join(folder, "glib-2.0", "settings"), exist_ok=True)
+    with open(os.path.join(folder, "glib-2.0", "settings", "keyfile"), "w") as f:
+        f.write("[org/gnome/desktop/interface]\ncolor-scheme='%s'\n" % scheme)
+    with open(os.path.join(desktop.config_home, "mimeapps.list")) as source, \
+            open(os.path.join(folder, "mimeapps.list"), "w") as copy:
+        copy.write(source.read())
+    return {"GSETTINGS_BACKEND": "keyfile", "XDG_CONFIG_HOME": folder}
+
+
+class NetworkPortal:
+    """fake_network_portal.py on the desktop's bus, reporting the network down; the program
+    started with portal_env() reads it through GNetworkMonitor."""
+
+    def __init__(self, desktop):
+        self.process = subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(HERE, "fake_network_portal.py")], env=desktop.env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, start_new_session=True)
+        desktop.started.append(self.process.pid)
+        if self.process.stdout.readline().strip() != "ready":
+            raise AssertionError("the stand-in network portal did not start")
+
+    @staticmethod
+    def env():
+        return {"GTK_USE_PORTAL": "1", "GIO_USE_NETWORK_MONITOR": "portal"}
+
+    def up(self):
+        self.process.stdin.write("up\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+def probe(desktop, button="Try again"):
+    """The program's accessibility tree as a11y_probe.py sees it. A probe can fail while
+    the tree changes under it (the AT-SPI client library then ends with a signal); the
+    result then says so under "error"."""
+    result = subprocess.run(
+        [SYSTEM_PYTHON, os.path.join(HERE, "a11y_probe.py"), "quarvel-desktop,QUARVEL", button],
+        env=desktop.env(), capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        return {"found": False, "texts": [],
+                "error": "status %d: %s" % (result.returncode, result.stderr[-2000:])}
+    return json.loads(result.stdout)
+
+
+def accessibility_on(desktop):
+    """The environment that turns the program's accessibility bridge on (the harness turns
+    it off), once the desktop's accessibility bus is up: started here, before the program
+    and the probe ask for it, as a loaded machine can start it slower than they wait."""
+    # The bus starts the accessibility bus with its own environment, where the bus's
+    # socket would be a folder shared by every test on the machine (~/.cache/at-spi):
+    # this desktop's own runtime folder and display keep it apart.
+    runtime = os.path.join(desktop.folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    update = desktop.x("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                       "/org/freedesktop/DBus",
+                       "org.freedesktop.DBus.UpdateActivationEnvironment",
+                       "dict:string:string:XDG_RUNTIME_DIR,%s,DISPLAY,%s"
+                       % (runtime, desktop.display))
+    if update.returncode != 0:
+        raise AssertionError("cannot set the bus's activation environment: " + update.stderr)
+    deadline = time.monotonic() + 60
+    while True:
+        result = desktop.x("dbus-send", "--session", "--print-reply", "--reply-timeout=20000",
+                           "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+        if result.returncode == 0:
+            return {"NO_AT_BRIDGE": None, "GTK_A11Y": None, "XDG_RUNTIME_DIR": runtime}
+        if time.monotonic() > deadline:
+            raise AssertionError("no accessibility bus: " + result.stderr)
+        time.sleep(1)
+
+
+def wait_probe(desktop, timeout=60):
+    deadline = time.monotonic() + timeout
+    while True:
+        found = probe(desktop)
+        if found["found"] or time.monotonic() > deadline:
+            return found
+        time.sleep(0.5)
+
+
+def pixel(shot, x, y):
+    """The (r, g, b) of one pixel of a PNG file (ImageMagick)."""
+    out = subprocess.run(["convert", shot, "-format", "%%[fx:int(255*p{%d,%d}.r)],"
+                          "%%[fx:int(255*p{%d,%d}.g)],%%[fx:int(255*p{%d,%d}.b)]"
+                          % (x, y, x, y, x, y), "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in out.split(","))
+
+
+class OfflinePage(unittest.TestCase):
+    """The network is down at start: the product's page with its button, in the theme of
+    the desktop; the network comes back: the application loads without a click."""
+
+    def setUp(self):
+        self.desktop = desktop_with()
+        self.fixture = self.desktop.fixture
+        self.fixture.down = True
+        self.portal = NetworkPortal(self.desktop)
+
+    def tearDown(self):
+        self.portal.close()
+        self.desktop.shut()
+
+    def start(self, scheme):
+        env = keyfile_settings(self.desktop, scheme)
+        env.update(NetworkPortal.env())
+        env.update(accessibility_on(self.desktop))
+        process = self.desktop.start(**env)
+        window = self.desktop.wait_window(process)
+        return process, window
+
+    def screenshot(self, window, name):
+        if not SHOTS:
+            self.skipTest("QV_E2E_SHOT_DIR not set")
+        shot = os.path.join(SHOTS, name)
+        self.desktop.x("import", "-window", window, shot)
+        return shot
+
+    def test_down_then_back(self):
+        process, window = self.start("default")
+        found = wait_probe(self.desktop)
+        self.assertTrue(found["found"], "no button 'Try again' in %r" % found)
+        self.assertTrue(found["focusable"])
+        texts = " ".join(found["texts"])
+        self.assertIn("QUARVEL cannot reach its server", texts)
+        self.assertEqual(self.fixture.requested("https", APP_HOST, "/"), [])
+        shot = self.screenshot(window, "offline-light.png")
+        self.assertGreater(sum(pixel(shot, 5, 5)), 600, "a light page")
+
+        # While the network is down the page tries again by itself, and at once when the
+        # button is pressed (the first tries come 2 and 4 seconds apart).
+        tries = self.fixture.connections
+        self.assertTrue(self.fixture.wait_connections(tries + 1, 10), "no try by itself")
+        pressed = self.fixture.connections
+        self.desktop.x("xdotool", "windowfocus", "--sync", window)
+        self.desktop.x("xdotool", "key", "Return")
+        self.assertTrue(self.fixture.wait_connections(pressed + 1, 1.5),
+                        "the focused button did not try again")
+
+        self.fixture.down = False
+        self.portal.up()
+        back = time.monotonic()
+        self.assertEqual(self.fixture.wait_report("location", 5),
+                         "https://%s%s" % (APP_HOST, e2e_test.START_PATH))
+        sys.stderr.write("loaded %.1f s after the network came back\n" % (time.monotonic() - back))
+        # Nothing of the offline page stays: no history entry, no button.
+        self.fixture.act("history")
+        self.assertEqual(self.fixture.wait_report("history"), "1")
+        self.assertFalse(probe(self.desktop)["found"])
+        self.desktop.close_window(window)
+        self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
+
+    def test_dark_desktop(self):
+        process, window = self.start("prefer-dark")
+        self.assertTrue(wait_probe(self.desktop)["found"])
+        # The desktop's preference may arrive after the page first shows: it follows.
+        deadline = time.monotonic() + 10
+        while True:
+            shot = self.screenshot(window, "offline-dark.png")
+            if sum(pixel(shot, 5, 5)) < 150 or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
+        self.assertLess(sum(pixel(shot, 5, 5)), 150, "a dark page")
+        self.desktop.close_window(window)
+        self.assertEqual(wait_exit(process), 0)
+
+
+class NetworkMonitor(unittest.TestCase):
+    """GNetworkMonitor (here reading a stand-in desktop portal) reports the network back:
+    the window tries again at once instead of waiting out its delay."""
+
+    def test_network_back_starts_a_try(self):
+        desktop = desktop_with()
+        portal = NetworkPortal(desktop)
+        try:
+            desktop.fixture.down = True
+            process = desktop.start(**NetworkPortal.env())
+            window = desktop.wait_window(process)
+            # Tries 2 and then 4 seconds apart; after the 4-second gap the next comes 8
+            # seconds later.
+            self.assertTrue(desktop.fixture.wait_gap(3.5, 40), desktop.fixture.connection_times)
+            time.sleep(1.5)
+            desktop.fixture.down = False
+            portal.up()
+            back = time.monotonic()
+            self.assertEqual(desktop.fixture.wait_report("location", 4),
+                             "https://%s%s" % (APP_HOST, e2e_test.START_PATH))
+            sys.stderr.write("loaded %.1f s after the monitor reported the network back\n"
+                             % (time.monotonic() - back))
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
+        finally:
+            portal.close()
+            desktop.shut()
+
+
+class CertificateFailure(unittest.TestCase):
+    """A server whose certificate is not trusted gets the page with a sentence of its own,
+    and no tries: there is no way through."""
+
+    def test_untrusted_certificate(self):
+        desktop = desktop_with()
+        try:
+            process = desktop.start(QV_E2E_CERT_HOSTS=FOREIGN_HOST, **accessibility_on(desktop))
+            window = desktop.wait_window(process)
+            found = wait_probe(desktop)
+            self.assertTrue(found["found"], found)
+            texts = " ".join(found["texts"])
+            self.assertIn("QUARVEL cannot verify that it is talking to its own server", texts)
+            self.assertNotIn("tries again", texts)
+            self.assertEqual(desktop.fixture.requested("https", APP_HOST, "/"), [])
+            seen = desktop.fixture.connections
+            time.sleep(7)  # past the first two tries of a network failure
+            self.assertEqual(desktop.fixture.connections, seen)
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
+
+
+class PrivateProfile(unittest.TestCase):
+    """Under the usual umask 022 the profile and cache folders are the user's alone, and
+    so is every file in them; a folder open to others from before is closed."""
+
+    def test_modes(self):
+        desktop = desktop_with()
+        old = os.umask(0o022)
+        try:
+            cache = os.path.join(desktop.cache_home, "com.quarvel.desktop")
+            os.makedirs(cache, mode=0o755)
+            os.chmod(cache, 0o755)
+            process = desktop.start()
+            window = desktop.wait_window(process)
+            desktop.fixture.wait_report("cookie")
+            desktop.fixture.act("set-cookie")
+            self.assertEqual(desktop.fixture.wait_report("cookie-set"), "qv_e2e=kept")
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+
+            data = os.path.join(desktop.data_home, "com.quarvel.desktop")
+            for folder in (data, cache):
+                self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700, folder)
+            names = []
+            for folder in (data, cache):
+                for root, dirs, files in os.walk(folder):
+                    for name in dirs + files:
+                        path = os.path.join(root, name)
+                        names.append(os.path.relpath(path, folder))
+                        mode = stat.S_IMODE(os.lstat(path).st_mode)
+                        self.assertEqual(mode & 0o077, 0, "%s is %o" % (path, mode))
+            self.assertIn("cookies.sqlite", names)
+        finally:
+            os.umask(old)
+            desktop.shut()
+
+
+class PageDialogs(unittest.TestCase):
+    """Dialogs a page opens are dialogs of the main window; the print dialog only after
+    the user's gesture."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = desktop_with()
+        cls.fixture = cls.desktop.fixture
+        cls.program = cls.desktop.start()
+        cls.window = cls.desktop.wait_window(cls.program)
+        cls.fixture.wait_report("location")
+        cls.fixture.wait_report("frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.shut()
+
+    def others(self):
+        out = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
+        return [w for w in out.split() if w != self.window]
+
+    def wait_dialog(self, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.others()
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        self.fail("no dialog appeared")
+
+    def close_dialog(self, dialog):
+        self.desktop.x("xdotool", "windowfocus", "--sync", dialog)
+        self.desktop.x("xdotool", "key", "Escape")
+        deadline = time.monotonic() + 10
+        while self.others() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.others(), [])
+
+    def test_1_dialogs_belong_to_the_window(self):
+        # (what is clicked, its left edge on the page, whether the dialog must be modal)
+        cases = [("print", 0, True), ("file", 220, False), ("color", 440, False)]
+        main = int(self.window)
+        for target, left, modal in cases:
+            with self.subTest(target=target):
+                self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + left + 100),
+                               str(ORIGIN[1] + 50), "click", "1")
+                dialog = self.wait_dialog()
+                transient = self.desktop.x("xprop", "-id", dialog, "WM_TRANSIENT_FOR").stdout
+                match = re.search(r"window id # (0x[0-9a-f]+)", transient)
+                self.assertTrue(match, transient)
+                self.assertEqual(int(match.group(1), 16), main)
+                state = self.desktop.x("xprop", "-id", dialog, "_NET_WM_STATE").stdout
+                if modal:
+                    self.assertIn("_NET_WM_STATE_MODAL", state)
+                self.close_dialog(dialog)
+
+    def test_2_no_print_without_a_gesture(self):
+        for action in ("frame-print", "print-now"):
+            with self.subTest(action=action):
+                time.sleep(5.5)  # past the last click's gesture
+                self.fixture.act(action)
+                self.assertEqual(self.fixture.wait_report(action), "returned")
+                time.sleep(1)
+                self.assertEqual(self.others(), [])
+
+    def test_3_close(self):
+        self.desktop.close_window(self.window)
+        self.assertEqual(wait_exit(self.program), 0, read_stderr(self.program)[-4000:])
+
+
+class AuthenticationPrompt(unittest.TestCase):
+    """The engine asks for a name and password inside the window (a panel over the page,
+    kept as a screenshot), not in a window of its own."""
+
+    def test_prompt_inside_the_window(self):
+        desktop = desktop_with()
+        try:
+            process = desktop.start()
+            window = desktop.wait_window(process)
+            desktop.fixture.wait_report("location")
+            desktop.fixture.act("goto-auth")
+            deadline = time.monotonic() + 20
+            while not desktop.fixture.requested("https", APP_HOST, "/auth"):
+                self.assertLess(time.monotonic(), deadline, "the page did not ask for /auth")
+                time.sleep(0.1)
+            time.sleep(2)  # time for a window to appear, if one would
+            visible = desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
+            self.assertEqual(visible.split(), [window])
+            if SHOTS:
+                desktop.x("import", "-window", window, os.path.join(SHOTS, "auth-prompt.png"))
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
+
+
+class PinchZoom(unittest.TestCase):
+    """A touchpad pinch on a real web view zooms the page; with the shell's guard on the
+    view it stays at its own scale (pinch_probe.cpp)."""
+
+    def test_pinch(self):
+        probe = os.environ.get("QV_E2E_PINCH_PROBE")
+        if not probe:
+            self.skipTest("QV_E2E_PINCH_PROBE not set")
+        desktop = Desktop()
+        try:
+            for mode, zoomed in (("plain", True), ("guarded", False)):
+                with self.subTest(mode=mode):
+                    result = subprocess.run([probe, mode], env=desktop.env(), capture_output=True,
+                                            text=True, timeout=60)
+                    self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                    scale = float(result.stdout.strip())
+                    if zoomed:
+                        self.assertGreater(scale, 1.2)
+                    else:
+                        self.assertEqual(scale, 1.0)
+        finally:
+            desktop.shut()
+
+
+if __name__ == "__main__":
+    e2e_test.PROGRAM, e2e_test.CLOSE_HELPER = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
