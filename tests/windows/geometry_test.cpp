@@ -56,7 +56,7 @@ TEST(Geometry, CentringCountsNoBottomBorderAndTruncatesTowardZero) {
         {"negative and small", {-1000, -500, 0, 0}, {1280, 840}, frame_100, {-1148, -685}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(centred_origin(c.work_area, c.inner, c.frame), c.origin) << c.name;
+        EXPECT_EQ(centered_origin(c.work_area, c.inner, c.frame), c.origin) << c.name;
     }
 }
 

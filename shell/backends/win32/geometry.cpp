@@ -14,7 +14,7 @@ PixelSize outer_size(PixelSize inner, FrameInsets frame) {
     return {inner.width + frame.left + frame.right, inner.height + frame.top + frame.bottom};
 }
 
-PixelPoint centred_origin(PixelRect work_area, PixelSize inner, FrameInsets frame) {
+PixelPoint centered_origin(PixelRect work_area, PixelSize inner, FrameInsets frame) {
     const int width = inner.width + frame.left + frame.right;
     const int height = inner.height + frame.top;
     // C++ integer division truncates toward zero, which is the rounding wanted here.

@@ -42,9 +42,9 @@ inline constexpr unsigned default_dpi = 96;
 // The window size whose client area is `inner`.
 [[nodiscard]] PixelSize outer_size(PixelSize inner, FrameInsets frame);
 
-// Where a window goes when centred in `work_area`. The size that is centred counts the
+// Where a window goes when centered in `work_area`. The size that is centered counts the
 // side borders and the title bar, not the bottom border; a window larger than the work
 // area overhangs it by half the excess on each side (integer division toward zero).
-[[nodiscard]] PixelPoint centred_origin(PixelRect work_area, PixelSize inner, FrameInsets frame);
+[[nodiscard]] PixelPoint centered_origin(PixelRect work_area, PixelSize inner, FrameInsets frame);
 
 }  // namespace qv::shell::win32

@@ -46,23 +46,11 @@ inline void close_gdi(HGDIOBJ h) noexcept {
 inline void close_hmodule(HMODULE h) noexcept {
     FreeLibrary(h);
 }
-inline void close_hkey(HKEY h) noexcept {
-    RegCloseKey(h);
-}
-inline void close_handle(HANDLE h) noexcept {
-    CloseHandle(h);
-}
-inline void close_hdc(HDC h) noexcept {
-    DeleteDC(h);
-}
 }  // namespace detail
 
 using unique_hwnd = unique_handle<HWND, detail::close_hwnd>;
 using unique_hicon = unique_handle<HICON, detail::close_hicon>;
 using unique_hbitmap = unique_handle<HBITMAP, detail::close_gdi>;
 using unique_hmodule = unique_handle<HMODULE, detail::close_hmodule>;
-using unique_hkey = unique_handle<HKEY, detail::close_hkey>;
-using unique_kernel_handle = unique_handle<HANDLE, detail::close_handle>;
-using unique_hdc = unique_handle<HDC, detail::close_hdc>;
 
 }  // namespace qv::shell::win32

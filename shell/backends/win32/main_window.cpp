@@ -59,7 +59,7 @@ MainWindow::MainWindow(Key, const backend::WindowSpec& spec, backend::WindowEven
       min_inner_size_(spec.min_inner_size),
       title_(spec.title),
       inner_size_(spec.inner_size),
-      centred_(spec.centered) {}
+      centered_(spec.centered) {}
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& context,
                                                        const backend::WindowSpec& spec,
@@ -105,7 +105,7 @@ Result<void> MainWindow::open_native_window(const WindowContext& context) {
     const PixelSize outer = outer_size(inner, frame);
     created_outer_size_ = outer;
     PixelPoint origin{CW_USEDEFAULT, CW_USEDEFAULT};
-    if (centred_) origin = centred_origin(primary_work_area(), inner, frame);
+    if (centered_) origin = centered_origin(primary_work_area(), inner, frame);
 
     // Hidden until it is placed and themed; `this` reaches the procedure at WM_NCCREATE.
     const HWND hwnd = CreateWindowExW(window_ex_style, window_class, to_utf16(title_).c_str(),
@@ -115,9 +115,9 @@ Result<void> MainWindow::open_native_window(const WindowContext& context) {
     window_.reset(hwnd);
     // WM_GETMINMAXINFO comes before WM_NCCREATE, so the creation size was clamped by
     // the default limits; now that the procedure knows the window, apply it again.
-    const PixelPoint placed = centred_ ? origin : PixelPoint{0, 0};
+    const PixelPoint placed = centered_ ? origin : PixelPoint{0, 0};
     SetWindowPos(hwnd, nullptr, placed.x, placed.y, outer.width, outer.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE | (centred_ ? 0U : SWP_NOMOVE));
+                 SWP_NOZORDER | SWP_NOACTIVATE | (centered_ ? 0U : SWP_NOMOVE));
 
     if (context.default_icon) icon_ = make_icon(*context.default_icon);
     if (icon_) {

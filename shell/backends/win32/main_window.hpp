@@ -49,7 +49,7 @@ class MainWindow final : public backend::NativeWindow {
     // The outer size the window is created with, rescaled at every change of scale; it may
     // exceed the screen, and the maximum tracking size never goes below it.
     PixelSize created_outer_size_;
-    bool centred_ = false;
+    bool centered_ = false;
     // Reported to the core only for a window that was built completely.
     bool report_close_ = false;
     unique_hicon icon_;
