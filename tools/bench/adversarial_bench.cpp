@@ -1,0 +1,123 @@
+// The cost of hostile input: for each family of adversarial navigation addresses and bridge
+// messages (adversarial_inputs.hpp), at sizes from 1 KB to 2 MB, the time the program takes
+// to handle one, beside a plain ASCII input of the same size on the same road, and their
+// ratio. Goal: every ratio at most 5 (near-linear cost on any input). A benchmark, not a
+// test: it prints figures and fails nothing.
+//   adversarial_bench [--max-size BYTES] [--budget SECONDS]
+// A family whose input takes longer than the budget (default 10 s) is not run at larger
+// sizes.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "adversarial_inputs.hpp"
+#include "command_bridge.hpp"
+#include "external_handoff.hpp"
+#include "navigation_filter.hpp"
+#include "qv/app_config.hpp"
+#include "qv/url/url.hpp"
+
+namespace {
+
+using qv::bench::Family;
+using qv::bench::Target;
+
+// What the program does with one navigation address: the shell parses the destination,
+// the filter decides, and a hand-off target becomes the text for the desktop. The only
+// call into the navigation policy.
+std::size_t judge_navigation(std::string_view address) {
+    const auto destination = qv::url::parse(address);
+    if (!destination) return 0;
+    const qv::program::Decision decision = qv::program::decide(*destination);
+    if (!decision.handoff) return 1;
+    const auto text = qv::program::handoff_text(*decision.handoff);
+    return text ? text->size() : 2;
+}
+
+// What the shell does with one page message: the main window's bridge answers it.
+std::size_t answer_message(std::string_view message) {
+    static constexpr std::string_view facilities[] = {"opener"};
+    static const qv::shell::Grants grants{};
+    const qv::shell::BridgeContext context{.grants = grants,
+                                           .frontend_location = qv::app_config::frontend_location,
+                                           .facilities = facilities,
+                                           .window_label = "main"};
+    return qv::shell::answer_bridge_message(context, qv::app_config::frontend_location, message)
+        .size();
+}
+
+std::size_t handle(Target target, std::string_view input) {
+    return target == Target::navigation ? judge_navigation(input) : answer_message(input);
+}
+
+// The shortest of several runs, repeated for at least 0.2 s unless one run is slower.
+double seconds(Target target, std::string_view input) {
+    using clock = std::chrono::steady_clock;
+    double best = 1e300;
+    double total = 0;
+    volatile std::size_t sink = 0;
+    for (int run = 0; run < 50 && (run < 3 || total < 0.2); ++run) {
+        const auto start = clock::now();
+        sink = sink + handle(target, input);
+        const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
+        best = std::min(best, elapsed);
+        total += elapsed;
+        if (elapsed > 1.0) break;
+    }
+    return best;
+}
+
+std::string size_label(std::size_t size) {
+    return size >= (1u << 20) ? std::to_string(size >> 20) + " MB"
+                              : std::to_string(size >> 10) + " KB";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t max_size = std::size_t{2} << 20;
+    double budget = 10;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        if (option == "--max-size") {
+            max_size = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (option == "--budget") {
+            budget = std::strtod(argv[i + 1], nullptr);
+        } else {
+            std::fprintf(stderr, "usage: %s [--max-size BYTES] [--budget SECONDS]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    constexpr std::array<std::size_t, 7> sizes = {1 << 10,   4 << 10, 16 << 10, 64 << 10,
+                                                  256 << 10, 1 << 20, 2 << 20};
+    double worst = 0;
+    std::printf("%-32s %7s %12s %12s %8s\n", "family", "size", "time (ms)", "plain (ms)", "ratio");
+    for (const Family& family : qv::bench::adversarial_families()) {
+        for (const std::size_t size : sizes) {
+            if (size > max_size) break;
+            const std::string input = family.make(size);
+            const std::string plain = family.target == Target::navigation
+                                          ? qv::bench::plain_navigation(input.size())
+                                          : qv::bench::plain_bridge_message(input.size());
+            const double time = seconds(family.target, input);
+            const double plain_time = seconds(family.target, plain);
+            const double ratio = time / plain_time;
+            worst = std::max(worst, ratio);
+            std::printf("%-32s %7s %12.3f %12.3f %8.2f\n", std::string(family.name).c_str(),
+                        size_label(size).c_str(), time * 1e3, plain_time * 1e3, ratio);
+            std::fflush(stdout);
+            if (time > budget) {
+                std::printf("%-32s (larger sizes skipped: over %.0f s)\n",
+                            std::string(family.name).c_str(), budget);
+                break;
+            }
+        }
+    }
+    std::printf("worst ratio %.2f (goal: at most 5)\n", worst);
+    return 0;
+}
