@@ -3,7 +3,7 @@
 // to handle one, beside a plain ASCII input of the same size on the same road, and their
 // ratio. Goal: every ratio at most 5 (near-linear cost on any input). A benchmark, not a
 // test: it prints figures and fails nothing.
-//   adversarial_bench [--max-size BYTES] [--budget SECONDS]
+//   adversarial_bench [--max-size BYTES] [--budget SECONDS] [--family PART-OF-NAME]
 // A family whose input takes longer than the budget (default 10 s) is not run at larger
 // sizes.
 #include <algorithm>
@@ -54,19 +54,29 @@ std::size_t handle(Target target, std::string_view input) {
     return target == Target::navigation ? judge_navigation(input) : answer_message(input);
 }
 
-// The shortest of several runs, repeated for at least 0.2 s unless one run is slower.
-double seconds(Target target, std::string_view input) {
+struct Times {
+    double input;
+    double plain;
+};
+
+// The shortest of several runs of each, taken in turns so that both see the same load on
+// the machine: at least five and 0.3 s of runs, unless one run takes over a second.
+Times seconds(Target target, std::string_view input, std::string_view plain) {
     using clock = std::chrono::steady_clock;
-    double best = 1e300;
-    double total = 0;
     volatile std::size_t sink = 0;
-    for (int run = 0; run < 50 && (run < 3 || total < 0.2); ++run) {
+    const auto time = [&](std::string_view text) {
         const auto start = clock::now();
-        sink = sink + handle(target, input);
-        const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
-        best = std::min(best, elapsed);
-        total += elapsed;
-        if (elapsed > 1.0) break;
+        sink = sink + handle(target, text);
+        return std::chrono::duration<double>(clock::now() - start).count();
+    };
+    Times best{1e300, 1e300};
+    double total = 0;
+    for (int run = 0; run < 200 && (run < 5 || total < 0.3); ++run) {
+        const double input_time = time(input);
+        const double plain_time = time(plain);
+        best = {std::min(best.input, input_time), std::min(best.plain, plain_time)};
+        total += input_time + plain_time;
+        if (input_time > 1.0) break;
     }
     return best;
 }
@@ -81,14 +91,19 @@ std::string size_label(std::size_t size) {
 int main(int argc, char** argv) {
     std::size_t max_size = std::size_t{2} << 20;
     double budget = 10;
+    std::string_view only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         if (option == "--max-size") {
             max_size = std::strtoull(argv[i + 1], nullptr, 10);
         } else if (option == "--budget") {
             budget = std::strtod(argv[i + 1], nullptr);
+        } else if (option == "--family") {
+            only = argv[i + 1];
         } else {
-            std::fprintf(stderr, "usage: %s [--max-size BYTES] [--budget SECONDS]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--max-size BYTES] [--budget SECONDS] [--family TEXT]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -100,12 +115,17 @@ int main(int argc, char** argv) {
     for (const Family& family : qv::bench::adversarial_families()) {
         for (const std::size_t size : sizes) {
             if (size > max_size) break;
+            if (!only.empty() && family.name.find(only) == std::string_view::npos) break;
+            if (family.target == Target::bridge && size > qv::shell::max_bridge_message_size) {
+                std::printf("%-32s (larger messages are dropped unread)\n",
+                            std::string(family.name).c_str());
+                break;
+            }
             const std::string input = family.make(size);
             const std::string plain = family.target == Target::navigation
                                           ? qv::bench::plain_navigation(input.size())
                                           : qv::bench::plain_bridge_message(input.size());
-            const double time = seconds(family.target, input);
-            const double plain_time = seconds(family.target, plain);
+            const auto [time, plain_time] = seconds(family.target, input, plain);
             const double ratio = time / plain_time;
             worst = std::max(worst, ratio);
             std::printf("%-32s %7s %12.3f %12.3f %8.2f\n", std::string(family.name).c_str(),

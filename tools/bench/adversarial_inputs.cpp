@@ -205,13 +205,13 @@ std::string query_pairs(std::size_t size) {
 }
 
 std::string bridge_deep(std::size_t size) {
-    const std::size_t depth = size / 2;
-    return std::string(R"({"id":1,"cmd":"window.set_title","args":{"a":)") +
-           std::string(depth, '[') + std::string(depth, ']') + "}}";
+    const std::string prefix = R"({"id":1,"cmd":"window.set_title","args":{"a":)";
+    const std::size_t depth = size > prefix.size() + 4 ? (size - prefix.size() - 2) / 2 : 1;
+    return prefix + std::string(depth, '[') + std::string(depth, ']') + "}}";
 }
 std::string bridge_wide_object(std::size_t size) {
     std::string message = R"({"id":1,"cmd":"window.set_title","args":{)";
-    for (std::size_t i = 0; message.size() < size; ++i) {
+    for (std::size_t i = 0; message.size() + 16 < size; ++i) {
         if (i > 0) message.push_back(',');
         message += "\"k" + std::to_string(i) + "\":0";
     }

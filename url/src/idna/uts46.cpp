@@ -1,7 +1,8 @@
 #include "uts46.hpp"
 
 #include <algorithm>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include "normalize.hpp"
 #include "punycode.hpp"
@@ -148,74 +149,92 @@ bool valid_label(std::u32string_view label, bool from_punycode, bool bidi_domain
     return !bidi_domain || bidi_rule_holds(label);
 }
 
+// Steps 3 and 4 of https://www.unicode.org/reports/tr46/#Processing for one label: a label
+// with the ACE prefix is replaced by its Punycode decoding (kept in `decoded`). nullopt when
+// that conversion records an error.
 struct Label {
-    std::u32string text;
+    std::u32string_view text;
     bool from_punycode = false;
 };
+
+std::optional<Label> convert(std::u32string_view label, std::u32string& decoded) {
+    if (!starts_with_ace_prefix(label)) return Label{label, false};
+    if (!is_ascii(label)) return std::nullopt;
+    std::string ascii;
+    ascii.reserve(label.size() - 4);
+    for (std::size_t i = 4; i < label.size(); ++i)
+        ascii.push_back(static_cast<char>(label[i]));
+    auto text = punycode_decode(ascii);
+    if (!text || text->empty() || is_ascii(*text)) return std::nullopt;
+    decoded = std::move(*text);
+    return Label{decoded, true};
+}
+
+// Calls `visit(label)` for every converted label of `processed` (step 3, "Break", splits
+// at U+002E FULL STOP) until it returns false; false when a conversion or a visit failed.
+template <typename Visit>
+bool for_each_label(std::u32string_view processed, Visit visit) {
+    std::u32string decoded;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = processed.find(U'.', start);
+        const std::size_t end = dot == std::u32string_view::npos ? processed.size() : dot;
+        const auto label = convert(processed.substr(start, end - start), decoded);
+        if (!label || !visit(*label)) return false;
+        if (dot == std::u32string_view::npos) return true;
+        start = dot + 1;
+    }
+}
 
 }  // namespace
 
 // https://www.unicode.org/reports/tr46/#Processing then the rest of ToASCII. NOTE: the
-// first recorded error ends the work, since ToASCII then fails whatever else happens.
+// first recorded error ends the work, since ToASCII then fails whatever else happens. The
+// labels are walked twice, converting Punycode labels each time rather than keeping them:
+// first to learn whether the domain is a Bidi domain name, which the validity of every
+// label depends on, then to validate and write them. Memory stays a small multiple of
+// the domain's length however many labels it has.
 std::optional<std::string> to_ascii(std::string_view domain) {
     // 1. Map. 2. Normalize.
     std::u32string processed = map(domain);
     to_nfc(processed);
 
-    // 3. Break. 4. Convert (the Punycode labels).
-    std::vector<Label> labels;
+    // 3. Break. 4. Convert. A Bidi domain name has a character of class R, AL or AN in
+    // any label (none of them is ASCII).
     bool bidi_domain = false;
-    for (std::size_t start = 0;;) {
-        const std::size_t dot = processed.find(U'.', start);
-        const std::size_t end = dot == std::u32string::npos ? processed.size() : dot;
-        Label label{processed.substr(start, end - start)};
-        if (starts_with_ace_prefix(label.text)) {
-            if (!is_ascii(label.text)) return std::nullopt;
-            std::string ascii;
-            ascii.reserve(label.text.size() - 4);
-            for (std::size_t i = 4; i < label.text.size(); ++i) {
-                ascii.push_back(static_cast<char>(label.text[i]));
-            }
-            auto decoded = punycode_decode(ascii);
-            if (!decoded || decoded->empty() || is_ascii(*decoded)) return std::nullopt;
-            label.text = std::move(*decoded);
-            label.from_punycode = true;
-        }
-        // A Bidi domain name has a character of class R, AL or AN in any label (none is ASCII).
+    const bool converted = for_each_label(processed, [&bidi_domain](const Label& label) {
         for (const char32_t c : label.text) {
             if (c < 0x80) continue;
             const BidiClass b = char_properties(c).bidi;
-            bidi_domain =
-                bidi_domain || b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN;
+            if (b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN) {
+                bidi_domain = true;
+                break;
+            }
         }
-        labels.push_back(std::move(label));
-        if (dot == std::u32string::npos) break;
-        start = dot + 1;
-    }
+        return true;
+    });
+    if (!converted) return std::nullopt;
 
-    // 4. Validate.
-    for (const Label& label : labels) {
-        if (!label.text.empty() && !valid_label(label.text, label.from_punycode, bidi_domain)) {
-            return std::nullopt;
-        }
-    }
-
-    // ToASCII step 2: Punycode for every label that is not ASCII.
+    // 4. Validate, then ToASCII step 2: Punycode for every label that is not ASCII.
     std::string result;
     result.reserve(domain.size() + 8);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (i > 0) result.push_back('.');
-        const std::u32string& text = labels[i].text;
-        if (is_ascii(text)) {
-            for (const char32_t c : text)
+    bool first = true;
+    const bool valid = for_each_label(processed, [&](const Label& label) {
+        if (!label.text.empty() && !valid_label(label.text, label.from_punycode, bidi_domain))
+            return false;
+        if (!first) result.push_back('.');
+        first = false;
+        if (is_ascii(label.text)) {
+            for (const char32_t c : label.text)
                 result.push_back(static_cast<char>(c));
-            continue;
+            return true;
         }
-        auto encoded = punycode_encode(text);
-        if (!encoded) return std::nullopt;
+        auto encoded = punycode_encode(label.text);
+        if (!encoded) return false;
         result += "xn--";
         result += *encoded;
-    }
+        return true;
+    });
+    if (!valid) return std::nullopt;
     return result;
 }
 
