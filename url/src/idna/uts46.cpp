@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "normalize.hpp"
 #include "punycode.hpp"
@@ -136,8 +137,9 @@ bool bidi_rule_holds(std::u32string_view label) {
 
 // https://www.unicode.org/reports/tr46/#Validity_Criteria (nontransitional), for a label that
 // is not empty. NFC holds already for labels that did not come from Punycode.
+// NOTE: criterion 1 (NFC) is checked after the cheaper per-code-point criteria; every
+// criterion must hold, so the order changes only how soon a bad label is refused.
 bool valid_label(std::u32string_view label, bool from_punycode, bool bidi_domain) {
-    if (from_punycode && !is_nfc(label)) return false;
     // CheckHyphens=false: only the ACE prefix is excluded.
     if (starts_with_ace_prefix(label)) return false;
     if (label.find(U'.') != std::u32string_view::npos) return false;
@@ -145,54 +147,71 @@ bool valid_label(std::u32string_view label, bool from_punycode, bool bidi_domain
     for (const char32_t c : label) {
         if (c >= 0x80 && uts46_entry(c).status != Uts46Status::valid) return false;
     }
+    if (from_punycode && !is_nfc(label)) return false;
     if (!joiners_allowed(label)) return false;
     return !bidi_domain || bidi_rule_holds(label);
 }
 
-// Steps 3 and 4 of https://www.unicode.org/reports/tr46/#Processing for one label: a label
-// with the ACE prefix is replaced by its Punycode decoding (kept in `decoded`). nullopt when
-// that conversion records an error.
-struct Label {
-    std::u32string_view text;
-    bool from_punycode = false;
-};
+// Steps 3 ("Break" at U+002E FULL STOP) and 4 ("Convert") of
+// https://www.unicode.org/reports/tr46/#Processing, walked as often as the caller needs: a
+// label with the ACE prefix is replaced by its Punycode decoding. The first walk decodes
+// and keeps the decodings one after another; later walks read them back.
+class LabelWalk {
+  public:
+    explicit LabelWalk(std::u32string_view processed) : processed_(processed) {}
 
-std::optional<Label> convert(std::u32string_view label, std::u32string& decoded) {
-    if (!starts_with_ace_prefix(label)) return Label{label, false};
-    if (!is_ascii(label)) return std::nullopt;
-    std::string ascii;
-    ascii.reserve(label.size() - 4);
-    for (std::size_t i = 4; i < label.size(); ++i)
-        ascii.push_back(static_cast<char>(label[i]));
-    auto text = punycode_decode(ascii);
-    if (!text || text->empty() || is_ascii(*text)) return std::nullopt;
-    decoded = std::move(*text);
-    return Label{decoded, true};
-}
-
-// Calls `visit(label)` for every converted label of `processed` (step 3, "Break", splits
-// at U+002E FULL STOP) until it returns false; false when a conversion or a visit failed.
-template <typename Visit>
-bool for_each_label(std::u32string_view processed, Visit visit) {
-    std::u32string decoded;
-    for (std::size_t start = 0;;) {
-        const std::size_t dot = processed.find(U'.', start);
-        const std::size_t end = dot == std::u32string_view::npos ? processed.size() : dot;
-        const auto label = convert(processed.substr(start, end - start), decoded);
-        if (!label || !visit(*label)) return false;
-        if (dot == std::u32string_view::npos) return true;
-        start = dot + 1;
+    // Calls visit(text, from_punycode) for every label until it returns false; false
+    // when a conversion or a visit failed.
+    template <typename Visit>
+    bool each(Visit visit) {
+        const bool first_walk = !walked_;
+        walked_ = true;
+        std::size_t decoding = 0;
+        for (std::size_t start = 0;;) {
+            const std::size_t dot = processed_.find(U'.', start);
+            const std::size_t end = dot == std::u32string_view::npos ? processed_.size() : dot;
+            std::u32string_view text = processed_.substr(start, end - start);
+            const bool from_punycode = starts_with_ace_prefix(text);
+            if (from_punycode) {
+                if (first_walk && !decode(text)) return false;
+                const std::size_t begin = decoding == 0 ? 0 : ends_[decoding - 1];
+                text = std::u32string_view(decoded_).substr(begin, ends_[decoding] - begin);
+                ++decoding;
+            }
+            if (!visit(text, from_punycode)) return false;
+            if (dot == std::u32string_view::npos) return true;
+            start = dot + 1;
+        }
     }
-}
+
+  private:
+    bool decode(std::u32string_view label) {
+        if (!is_ascii(label)) return false;
+        std::string ascii;
+        ascii.reserve(label.size() - 4);
+        for (std::size_t i = 4; i < label.size(); ++i)
+            ascii.push_back(static_cast<char>(label[i]));
+        const auto text = punycode_decode(ascii);
+        if (!text || text->empty() || is_ascii(*text)) return false;
+        decoded_ += *text;
+        ends_.push_back(decoded_.size());
+        return true;
+    }
+
+    std::u32string_view processed_;
+    std::u32string decoded_;
+    std::vector<std::size_t> ends_;
+    bool walked_ = false;
+};
 
 }  // namespace
 
 // https://www.unicode.org/reports/tr46/#Processing then the rest of ToASCII. NOTE: the
 // first recorded error ends the work, since ToASCII then fails whatever else happens. The
-// labels are walked twice, converting Punycode labels each time rather than keeping them:
-// first to learn whether the domain is a Bidi domain name, which the validity of every
-// label depends on, then to validate and write them. Memory stays a small multiple of
-// the domain's length however many labels it has.
+// labels are walked twice instead of being collected: first to learn whether the domain is
+// a Bidi domain name, which the validity of every label depends on, then to validate and
+// write them. Memory stays a small multiple of the domain's length however many labels
+// it has.
 std::optional<std::string> to_ascii(std::string_view domain) {
     // 1. Map. 2. Normalize.
     std::u32string processed = map(domain);
@@ -200,9 +219,10 @@ std::optional<std::string> to_ascii(std::string_view domain) {
 
     // 3. Break. 4. Convert. A Bidi domain name has a character of class R, AL or AN in
     // any label (none of them is ASCII).
+    LabelWalk labels(processed);
     bool bidi_domain = false;
-    const bool converted = for_each_label(processed, [&bidi_domain](const Label& label) {
-        for (const char32_t c : label.text) {
+    const bool converted = labels.each([&bidi_domain](std::u32string_view text, bool) {
+        for (const char32_t c : text) {
             if (c < 0x80) continue;
             const BidiClass b = char_properties(c).bidi;
             if (b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN) {
@@ -218,17 +238,16 @@ std::optional<std::string> to_ascii(std::string_view domain) {
     std::string result;
     result.reserve(domain.size() + 8);
     bool first = true;
-    const bool valid = for_each_label(processed, [&](const Label& label) {
-        if (!label.text.empty() && !valid_label(label.text, label.from_punycode, bidi_domain))
-            return false;
+    const bool valid = labels.each([&](std::u32string_view text, bool from_punycode) {
+        if (!text.empty() && !valid_label(text, from_punycode, bidi_domain)) return false;
         if (!first) result.push_back('.');
         first = false;
-        if (is_ascii(label.text)) {
-            for (const char32_t c : label.text)
+        if (is_ascii(text)) {
+            for (const char32_t c : text)
                 result.push_back(static_cast<char>(c));
             return true;
         }
-        auto encoded = punycode_encode(label.text);
+        auto encoded = punycode_encode(text);
         if (!encoded) return false;
         result += "xn--";
         result += *encoded;
