@@ -60,7 +60,7 @@ struct Times {
 };
 
 // The shortest of several runs of each, taken in turns so that both see the same load on
-// the machine: at least five and 0.3 s of runs, unless one run takes over a second.
+// the machine: at least nine and 0.5 s of runs, unless one run takes over a second.
 Times seconds(Target target, std::string_view input, std::string_view plain) {
     using clock = std::chrono::steady_clock;
     volatile std::size_t sink = 0;
@@ -71,7 +71,7 @@ Times seconds(Target target, std::string_view input, std::string_view plain) {
     };
     Times best{1e300, 1e300};
     double total = 0;
-    for (int run = 0; run < 200 && (run < 5 || total < 0.3); ++run) {
+    for (int run = 0; run < 400 && (run < 9 || total < 0.5); ++run) {
         const double input_time = time(input);
         const double plain_time = time(plain);
         best = {std::min(best.input, input_time), std::min(best.plain, plain_time)};

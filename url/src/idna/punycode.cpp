@@ -191,6 +191,7 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
         std::uint32_t index;
     };
     std::vector<Insertion> insertions;
+    insertions.reserve(input.size() - basic_end);  // one digit at least per insertion
     std::uint32_t n = kInitialN;
     std::uint32_t i = 0;
     std::uint32_t bias = kInitialBias;
@@ -218,18 +219,18 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
         ++i;
     }
 
-    std::u32string output(basic_end + insertions.size(), U'\0');
+    // Slots still holding `free` (no code point) after the insertions are the basic ones'.
+    constexpr char32_t free = 0xFFFFFFFF;
+    std::u32string output(basic_end + insertions.size(), free);
     PositionSet free_slots(output.size(), true);
-    std::vector<bool> taken(output.size(), false);
     for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) {
         const std::size_t slot = free_slots.find(it->index);
         output[slot] = it->code_point;
         free_slots.unmark(slot);
-        taken[slot] = true;
     }
     std::size_t basic = 0;
-    for (std::size_t slot = 0; slot < output.size(); ++slot) {
-        if (!taken[slot]) output[slot] = static_cast<unsigned char>(input[basic++]);
+    for (char32_t& slot : output) {
+        if (slot == free) slot = static_cast<unsigned char>(input[basic++]);
     }
     return output;
 }
