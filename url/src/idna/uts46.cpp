@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "../utf8.hpp"
 #include "normalize.hpp"
 #include "punycode.hpp"
 #include "unicode_data.hpp"
-#include "utf8.hpp"
 
 namespace qv::url::idna {
 namespace {
@@ -26,12 +26,15 @@ bool starts_with_ace_prefix(std::u32string_view label) {
            label[3] == U'-';
 }
 
-// https://www.unicode.org/reports/tr46/#ProcessingStepMap (nontransitional)
+// https://www.unicode.org/reports/tr46/#ProcessingStepMap (nontransitional). An ill-formed
+// UTF-8 sequence in `domain` becomes U+FFFD (which is disallowed, so the domain fails).
 std::u32string map(std::string_view domain) {
     std::u32string out;
     out.reserve(domain.size());
     for (std::size_t pos = 0; pos < domain.size();) {
-        const char32_t cp = next_code_point(domain, pos);
+        const detail::DecodedCodePoint decoded = detail::decode_utf8(domain, pos);
+        pos += decoded.length;
+        const char32_t cp = decoded.code_point;
         if (cp < 0x80) {
             // ASCII is valid except the upper-case letters, which map to lower case.
             out.push_back(cp >= U'A' && cp <= U'Z' ? cp + (U'a' - U'A') : cp);
@@ -44,7 +47,12 @@ std::u32string map(std::string_view domain) {
                 out.push_back(cp);
                 break;
             case Uts46Status::mapped:
-                append_utf8(out, entry.mapping);
+                // The table's mappings are well-formed UTF-8.
+                for (std::size_t i = 0; i < entry.mapping.size();) {
+                    const detail::DecodedCodePoint mapped = detail::decode_utf8(entry.mapping, i);
+                    out.push_back(mapped.code_point);
+                    i += mapped.length;
+                }
                 break;
             case Uts46Status::ignored:
                 break;
