@@ -66,8 +66,26 @@ class Url {
   private:
     friend class Parser;
 
-    // The serialisation and the offsets of its components (the parser writes the
-    // serialisation once; the accessors slice it).
+    [[nodiscard]] bool offsets_consistent() const noexcept;
+
+    // The serialisation and the offsets of its components. The parser writes the
+    // serialisation once, component after component; the accessors slice it:
+    //
+    //   https://user:pass@example.com:8080/a/b?q=1#top
+    //        ^      ^    ^          ^    ^    ^   ^
+    //        |      |    |          |    |    |   hash_start_ ('#')
+    //        |      |    |          |    |    search_start_ ('?')
+    //        |      |    |          |    pathname_start_
+    //        |      |    |          host_end_ (':' before a port, else pathname_start_)
+    //        |      |    host_start_ (after '@')
+    //        |      username_end_ (':' before a password, else '@')
+    //        scheme_end_ (':')
+    //
+    // Without credentials username_end_ == host_start_ == scheme_end_ + 3 (after "//").
+    // Without a host (mailto:a, sc:/p) username_end_ == host_start_ == host_end_ ==
+    // scheme_end_ + 1, and pathname_start_ is there too, or 2 further when "/." precedes a
+    // path that starts with "//" (https://url.spec.whatwg.org/#url-serializing step 2.2).
+    // offsets_consistent() checks this picture; debug builds assert it after every parse.
     std::string serialization_;
     std::uint32_t scheme_end_ = 0;  // index of ':'
     std::uint32_t username_end_ = 0;
