@@ -217,6 +217,12 @@ std::string bridge_wide_object(std::size_t size) {
     }
     return message + "}}";
 }
+std::string bridge_wide_top_level(std::size_t size) {
+    std::string message = R"({"id":1,"cmd":"window.set_title")";
+    for (std::size_t i = 0; message.size() + 16 < size; ++i)
+        message += ",\"k" + std::to_string(i) + "\":[0]";
+    return message + "}";
+}
 std::string bridge_wide_array(std::size_t size) {
     return repeated(R"({"id":1,"cmd":"window.set_title","args":{"a":[0)", ",0", "]}}", size);
 }
@@ -231,7 +237,7 @@ std::string bridge_long_command(std::size_t size) {
     return repeated(R"({"id":1,"cmd":"window.)", "a", "\"}", size);
 }
 
-constexpr std::array<Family, 23> families = {{
+constexpr std::array<Family, 24> families = {{
     {"distinct code points, hand-off", Target::navigation, distinct_label_handoff},
     {"distinct code points, direct", Target::navigation, distinct_label_direct},
     {"many labels", Target::navigation, many_labels},
@@ -251,6 +257,7 @@ constexpr std::array<Family, 23> families = {{
     {"query pairs before u", Target::navigation, query_pairs},
     {"bridge: deep", Target::bridge, bridge_deep},
     {"bridge: wide object", Target::bridge, bridge_wide_object},
+    {"bridge: wide top level", Target::bridge, bridge_wide_top_level},
     {"bridge: wide array", Target::bridge, bridge_wide_array},
     {"bridge: escapes", Target::bridge, bridge_escapes},
     {"bridge: brackets in strings", Target::bridge, bridge_brackets_in_strings},
