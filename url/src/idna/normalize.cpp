@@ -99,15 +99,23 @@ void compose_all(std::u32string& text) {
     text.resize(out);
 }
 
+// A code point that leaves any text made only of such code points as it is under NFC (a
+// conservative NFC_Quick_Check=Yes): every code point below U+0300; Hangul syllables (they
+// decompose but always compose again); and any other code point that has no canonical
+// decomposition, has combining class 0 and never joins a starter before it. Most domains
+// are made of these, and skip the normalisation.
+bool stays_in_nfc(char32_t cp) {
+    if (cp < 0x300 || (cp >= kSBase && cp < kSBase + kSCount)) return true;
+    const bool jamo_vowel_or_trailing =
+        (cp >= kVBase && cp < kVBase + kVCount) || (cp > kTBase && cp < kTBase + kTCount);
+    return !jamo_vowel_or_trailing && combining_class(cp) == 0 &&
+           canonical_decomposition(cp).first == 0 && !is_composition_second(cp);
+}
+
 }  // namespace
 
 void to_nfc(std::u32string& text) {
-    // Every code point below U+0300 has NFC_Quick_Check=Yes, so text made only of those is
-    // already in NFC; most domains are.
-    bool quick_yes = true;
-    for (const char32_t cp : text)
-        quick_yes = quick_yes && cp < 0x300;
-    if (quick_yes) return;
+    if (std::all_of(text.begin(), text.end(), stays_in_nfc)) return;
     std::u32string decomposed;
     decomposed.reserve(text.size() + text.size() / 2);
     for (const char32_t cp : text)
@@ -118,6 +126,7 @@ void to_nfc(std::u32string& text) {
 }
 
 bool is_nfc(std::u32string_view text) {
+    if (std::all_of(text.begin(), text.end(), stays_in_nfc)) return true;
     std::u32string copy(text);
     to_nfc(copy);
     return copy == text;

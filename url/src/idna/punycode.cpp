@@ -122,22 +122,24 @@ std::optional<std::string> punycode_encode(std::u32string_view input) {
     if (input.size() >= kMax) return std::nullopt;
     std::string output;
     output.reserve(input.size() * 2);
-    std::vector<std::uint32_t> order;        // positions of the non-basic code points
+    // The non-basic code points as (code point << 32 | position), so that sorting the
+    // numbers orders them by code point, then by position.
+    std::vector<std::uint64_t> order;
     PositionSet below(input.size(), false);  // positions of code points below n
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (input[i] < 0x80) {
             output.push_back(static_cast<char>(input[i]));
             below.mark(i);
         } else {
-            order.push_back(static_cast<std::uint32_t>(i));
+            order.push_back(std::uint64_t{input[i]} << 32 | i);
         }
     }
     const auto basic_count = static_cast<std::uint32_t>(output.size());
     std::uint32_t handled = basic_count;
     if (basic_count > 0) output.push_back(kDelimiter);
-    std::sort(order.begin(), order.end(), [&input](std::uint32_t a, std::uint32_t b) {
-        return input[a] != input[b] ? input[a] < input[b] : a < b;
-    });
+    std::sort(order.begin(), order.end());
+    const auto code_point = [](std::uint64_t entry) { return static_cast<char32_t>(entry >> 32); };
+    const auto position = [](std::uint64_t entry) { return entry & 0xFFFFFFFF; };
 
     // 64 bits hold every sum below; anything above kMax is the RFC's overflow.
     std::uint64_t n = kInitialN;
@@ -145,15 +147,15 @@ std::optional<std::string> punycode_encode(std::u32string_view input) {
     std::uint32_t bias = kInitialBias;
     for (std::size_t group = 0; group < order.size();) {
         // m is the smallest code point >= n; delta += (m - n) * (h + 1).
-        const char32_t m = input[order[group]];
+        const char32_t m = code_point(order[group]);
         delta += (m - n) * (handled + std::uint64_t{1});
         if (delta > kMax) return std::nullopt;
         n = m;
         const std::uint32_t below_total = handled;
         std::uint32_t counted = 0;  // code points below n before the previous occurrence
         std::size_t end = group;
-        for (; end < order.size() && input[order[end]] == m; ++end) {
-            const std::uint32_t before = below.count_before(order[end]);
+        for (; end < order.size() && code_point(order[end]) == m; ++end) {
+            const std::uint32_t before = below.count_before(position(order[end]));
             delta += before - counted;
             counted = before;
             if (delta > kMax) return std::nullopt;
@@ -168,7 +170,7 @@ std::optional<std::string> punycode_encode(std::u32string_view input) {
         ++delta;
         ++n;
         for (; group < end; ++group)
-            below.mark(order[group]);
+            below.mark(position(order[group]));
     }
     return output;
 }
