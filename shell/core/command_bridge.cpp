@@ -105,7 +105,23 @@ std::string answer_bridge_message(const BridgeContext& context, std::string_view
                                   std::string_view message) {
     try {
         if (message.size() > max_bridge_message_size || !nesting_within_limit(message)) return {};
-        const json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+        // Only what the answer needs is kept: the top-level id, cmd and args (of which only
+        // the type counts). Everything else is parsed and checked but not stored, so a
+        // message of a million members or array elements costs no more memory than one
+        // long string. A message that is not an object gets no answer (the parser would
+        // skip a byte order mark and whitespace before it too).
+        std::string_view body = message;
+        if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+        const std::size_t start = body.find_first_not_of(" \t\n\r");
+        if (start == std::string_view::npos || body[start] != '{') return {};
+        const json::parser_callback_t answer_needs = [](int depth, json::parse_event_t event,
+                                                        json& parsed) {
+            if (depth >= 2) return false;
+            if (depth == 1 && event == json::parse_event_t::key)
+                return parsed == "id" || parsed == "cmd" || parsed == "args";
+            return true;
+        };
+        const json parsed = json::parse(message, answer_needs, /*allow_exceptions=*/false);
         if (!parsed.is_object()) return {};
         const auto id = parsed.find("id");
         if (id == parsed.end() || !id->is_number_integer()) return {};

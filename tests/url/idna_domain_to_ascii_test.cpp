@@ -47,7 +47,13 @@ const Case kCases[] = {
          return s;
      }(),
      "xn--4c" + std::string(100, 'a')},
+    // Ill-formed UTF-8 decodes to U+FFFD (the URL library's one decoder), which is
+    // disallowed.
     {"invalid_utf8", "a\xFF.com", std::nullopt},
+    {"truncated_utf8", "\xC3\xBC.\xC3", std::nullopt},
+    {"overlong_utf8_slash", "\xC3\xBC\xC0\xAF.com", std::nullopt},
+    {"surrogate_utf8", "\xC3\xBC\xED\xA0\x80.com", std::nullopt},
+    {"stray_continuation_byte", "\xC3\xBC\x80.com", std::nullopt},
     {"disallowed", "\u0378.net", std::nullopt},
     {"leading_combining_mark", "\u0301a.com", std::nullopt},
     // CheckJoiners (RFC 5892 appendix A).

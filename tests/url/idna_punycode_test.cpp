@@ -2,6 +2,8 @@
 // decoder must refuse.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "punycode.hpp"
@@ -155,6 +157,115 @@ TEST(Punycode, EmptyAndBasicOnly) {
     const auto decoded = punycode_decode("abc-");
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(*decoded == U"abc");
+}
+
+// RFC 3492 section 6.3 as written (one pass over the input per distinct code point), to
+// hold the library's encoder, which reaches the same deltas another way, against.
+std::optional<std::string> rfc_encode(std::u32string_view input) {
+    constexpr std::uint64_t max = 0xFFFFFFFF;
+    const auto adapt = [](std::uint64_t delta, std::uint64_t points, bool first) {
+        delta = first ? delta / 700 : delta / 2;
+        delta += delta / points;
+        std::uint64_t k = 0;
+        while (delta > 455) {
+            delta /= 35;
+            k += 36;
+        }
+        return k + 36 * delta / (delta + 38);
+    };
+    std::string out;
+    for (const char32_t c : input) {
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+    }
+    const std::uint64_t b = out.size();
+    std::uint64_t h = b;
+    if (b > 0) out.push_back('-');
+    std::uint64_t n = 0x80, delta = 0, bias = 72;
+    while (h < input.size()) {
+        std::uint64_t m = max;
+        for (const char32_t c : input) {
+            if (c >= n && c < m) m = c;
+        }
+        delta += (m - n) * (h + 1);
+        if (delta > max) return std::nullopt;
+        n = m;
+        for (const char32_t c : input) {
+            if (c < n && ++delta > max) return std::nullopt;
+            if (c != n) continue;
+            std::uint64_t q = delta;
+            for (std::uint64_t k = 36;; k += 36) {
+                const std::uint64_t t = k <= bias ? 1 : k >= bias + 26 ? 26 : k - bias;
+                if (q < t) break;
+                const std::uint64_t d = t + (q - t) % (36 - t);
+                out.push_back(static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26));
+                q = (q - t) / (36 - t);
+            }
+            out.push_back(static_cast<char>(q < 26 ? 'a' + q : '0' + q - 26));
+            bias = adapt(delta, h + 1, h == b);
+            delta = 0;
+            ++h;
+        }
+        ++delta;
+        ++n;
+    }
+    return out;
+}
+
+// Texts where the order of code points matters: ascending, descending (every decoded
+// code point lands at the front), repeated, mixed with basic code points, and a
+// pseudo-random mix of a few blocks.
+std::u32string ordered_text(int kind, std::size_t length) {
+    std::u32string text;
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < length; ++i) {
+        state = state * 1103515245 + 12345;
+        const auto index = static_cast<char32_t>(i);
+        switch (kind) {
+            case 0:
+                text += static_cast<char32_t>(0x4E00 + index);
+                break;
+            case 1:
+                text += static_cast<char32_t>(0x9FFF - index);
+                break;
+            case 2:
+                text += i % 3 == 0 ? U'\u00FC' : U'\u4E00';
+                break;
+            case 3:
+                text += i % 2 == 0 ? static_cast<char32_t>(U'a' + i % 26)
+                                   : static_cast<char32_t>(U'\uAC00' + index);
+                break;
+            default:
+                text += static_cast<char32_t>(0x80 + (state >> 8) % 0xD000);
+                break;
+        }
+    }
+    return text;
+}
+
+TEST(Punycode, LongTextsEncodeAsTheRfcLoopDoesAndDecodeBack) {
+    for (int kind = 0; kind < 5; ++kind) {
+        for (const std::size_t length : {1u, 2u, 7u, 100u, 3000u}) {
+            const std::u32string text = ordered_text(kind, length);
+            const auto encoded = punycode_encode(text);
+            const auto expected = rfc_encode(text);
+            ASSERT_EQ(encoded.has_value(), expected.has_value()) << kind << " " << length;
+            if (!encoded) continue;
+            EXPECT_EQ(*encoded, *expected) << kind << " " << length;
+            const auto decoded = punycode_decode(*encoded);
+            ASSERT_TRUE(decoded.has_value()) << kind << " " << length;
+            EXPECT_TRUE(*decoded == text) << kind << " " << length;
+        }
+    }
+}
+
+TEST(Punycode, EncoderOverflowMatchesTheRfcLoop) {
+    // Around the 32-bit limit: many basic code points before a high one.
+    for (const std::size_t basic : {4000u, 3800u, 3900u, 3970u, 3980u, 3990u}) {
+        std::u32string text(basic, U'a');
+        text += U'\U0010FFFF';
+        text += U'\u00FC';
+        EXPECT_EQ(punycode_encode(text).has_value(), rfc_encode(text).has_value()) << basic;
+    }
 }
 
 }  // namespace

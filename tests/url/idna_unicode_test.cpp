@@ -46,6 +46,23 @@ INSTANTIATE_TEST_SUITE_P(Uax15, Nfc, testing::ValuesIn(kNfcCases),
                              return param_info.param.name;
                          });
 
+TEST(Nfc, LongRunOfMarksIsOrderedStably) {
+    // Alternating classes 230 and 220 after "a": canonical ordering moves every U+0316
+    // before every U+0301, keeping each class in its order; then the first U+0301 composes
+    // with "a" (the class-220 marks between them do not block it), the others cannot;
+    // "b" takes the dot below that ordering puts before its circumflex.
+    constexpr std::size_t count = 20000;
+    std::u32string text = U"a";
+    for (std::size_t i = 0; i < count; ++i)
+        text += U"\u0301\u0316";
+    text += U"b\u0302\u0323";
+    std::u32string expected = U"\u00E1" + std::u32string(count, U'\u0316') +
+                              std::u32string(count - 1, U'\u0301') + U"\u1E05\u0302";
+    to_nfc(text);
+    EXPECT_TRUE(text == expected);
+    EXPECT_TRUE(is_nfc(expected));
+}
+
 TEST(UnicodeTables, MappingTableSamples) {
     EXPECT_EQ(uts46_entry(U'a').status, Uts46Status::valid);
     EXPECT_EQ(uts46_entry(U'\u00DF').status, Uts46Status::valid);  // deviation, nontransitional

@@ -172,9 +172,9 @@ TEST(ParseErrors, DefaultConstructedBaseIsRejected) {
 
 TEST(ParseErrors, EveryReasonDescribesItself) {
     for (const ParseError e :
-         {ParseError::missing_scheme, ParseError::invalid_scheme, ParseError::invalid_host,
-          ParseError::invalid_domain, ParseError::invalid_ipv4, ParseError::invalid_ipv6,
-          ParseError::invalid_port, ParseError::invalid_credentials, ParseError::invalid_base}) {
+         {ParseError::missing_scheme, ParseError::invalid_host, ParseError::invalid_domain,
+          ParseError::invalid_ipv4, ParseError::invalid_ipv6, ParseError::invalid_port,
+          ParseError::invalid_base}) {
         EXPECT_FALSE(qv::url::describe(e).empty());
         EXPECT_NE(qv::url::describe(e), "invalid URL");
     }

@@ -100,4 +100,50 @@ std::string Url::origin() const {
     return "null";
 }
 
+// The picture in url.hpp, checked.
+bool Url::offsets_consistent() const noexcept {
+    const std::string_view s = serialization_;
+    const auto char_at = [s](std::size_t i) { return i < s.size() ? s[i] : '\0'; };
+    const std::uint32_t end = static_cast<std::uint32_t>(s.size());
+    const std::uint32_t path_end = search_start_.value_or(hash_start_.value_or(end));
+    const bool ordered = scheme_end_ > 0 && scheme_end_ < username_end_ &&
+                         username_end_ <= host_start_ && host_start_ <= host_end_ &&
+                         host_end_ <= pathname_start_ && pathname_start_ <= path_end &&
+                         path_end <= hash_start_.value_or(end) && hash_start_.value_or(end) <= end;
+    if (!ordered || char_at(scheme_end_) != ':') return false;
+    for (const char c : s.substr(0, scheme_end_)) {
+        const bool lower_alnum = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!lower_alnum && c != '+' && c != '-' && c != '.') return false;
+    }
+    if (search_start_ && char_at(*search_start_) != '?') return false;
+    if (hash_start_ && char_at(*hash_start_) != '#') return false;
+    // Inside the path, "?" and "#" are always escaped.
+    if (s.substr(pathname_start_, path_end - pathname_start_).find_first_of("?#") !=
+        std::string_view::npos)
+        return false;
+    if (search_start_) {
+        const std::uint32_t query_end = hash_start_.value_or(end);
+        if (s.substr(*search_start_, query_end - *search_start_).find('#') !=
+            std::string_view::npos)
+            return false;
+    }
+    if (!has_host()) {
+        const std::string_view gap = s.substr(host_end_, pathname_start_ - host_end_);
+        return username_end_ == scheme_end_ + 1 && host_end_ == username_end_ &&
+               (gap.empty() || gap == "/.") && !port_;
+    }
+    if (s.substr(scheme_end_ + 1, 2) != "//" || username_end_ < scheme_end_ + 3) return false;
+    // Credentials end in "@"; a password follows ":".
+    if (host_start_ > username_end_) {
+        if (char_at(host_start_ - 1) != '@') return false;
+        if (host_start_ > username_end_ + 1 && char_at(username_end_) != ':') return false;
+    } else if (username_end_ != scheme_end_ + 3) {
+        return false;
+    }
+    // A port follows ":" and runs to the path.
+    if (port_.has_value() != (host_end_ < pathname_start_)) return false;
+    if (port_ && (char_at(host_end_) != ':' || port() != std::to_string(*port_))) return false;
+    return host_kind_ != HostKind::empty || host_start_ == host_end_;
+}
+
 }  // namespace qv::url

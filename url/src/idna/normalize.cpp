@@ -1,6 +1,8 @@
 #include "normalize.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "unicode_data.hpp"
 
@@ -42,19 +44,34 @@ char32_t compose(char32_t first, char32_t second) {
 }
 
 // Canonical ordering: a stable sort by combining class of every run of non-starters.
+// NOTE: a sort per run rather than the usual insertion sort, which costs the square of a
+// run's length (a page can send a host of a million marks of alternating classes).
 void reorder(std::u32string& text) {
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const char32_t cp = text[i];
-        const std::uint8_t cc = combining_class(cp);
-        if (cc == 0) continue;
-        std::size_t j = i;
-        while (j > 0) {
-            const std::uint8_t before = combining_class(text[j - 1]);
-            if (before == 0 || before <= cc) break;
-            text[j] = text[j - 1];
-            --j;
+    struct Mark {
+        std::uint8_t combining_class;
+        char32_t code_point;
+    };
+    std::vector<Mark> run;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::uint8_t cc = combining_class(text[i]);
+        if (cc == 0) {
+            ++i;
+            continue;
         }
-        text[j] = cp;
+        const std::size_t start = i;
+        run.clear();
+        run.push_back({cc, text[i]});
+        for (++i; i < text.size(); ++i) {
+            const std::uint8_t next = combining_class(text[i]);
+            if (next == 0) break;
+            run.push_back({next, text[i]});
+        }
+        if (run.size() < 2) continue;
+        std::stable_sort(run.begin(), run.end(), [](const Mark& a, const Mark& b) {
+            return a.combining_class < b.combining_class;
+        });
+        for (std::size_t k = 0; k < run.size(); ++k)
+            text[start + k] = run[k].code_point;
     }
 }
 
@@ -82,15 +99,23 @@ void compose_all(std::u32string& text) {
     text.resize(out);
 }
 
+// A code point that leaves any text made only of such code points as it is under NFC (a
+// conservative NFC_Quick_Check=Yes): every code point below U+0300; Hangul syllables (they
+// decompose but always compose again); and any other code point that has no canonical
+// decomposition, has combining class 0 and never joins a starter before it. Most domains
+// are made of these, and skip the normalisation.
+bool stays_in_nfc(char32_t cp) {
+    if (cp < 0x300 || (cp >= kSBase && cp < kSBase + kSCount)) return true;
+    const bool jamo_vowel_or_trailing =
+        (cp >= kVBase && cp < kVBase + kVCount) || (cp > kTBase && cp < kTBase + kTCount);
+    return !jamo_vowel_or_trailing && combining_class(cp) == 0 &&
+           canonical_decomposition(cp).first == 0 && !is_composition_second(cp);
+}
+
 }  // namespace
 
 void to_nfc(std::u32string& text) {
-    // Every code point below U+0300 has NFC_Quick_Check=Yes, so text made only of those is
-    // already in NFC; most domains are.
-    bool quick_yes = true;
-    for (const char32_t cp : text)
-        quick_yes = quick_yes && cp < 0x300;
-    if (quick_yes) return;
+    if (std::all_of(text.begin(), text.end(), stays_in_nfc)) return;
     std::u32string decomposed;
     decomposed.reserve(text.size() + text.size() / 2);
     for (const char32_t cp : text)
@@ -101,6 +126,7 @@ void to_nfc(std::u32string& text) {
 }
 
 bool is_nfc(std::u32string_view text) {
+    if (std::all_of(text.begin(), text.end(), stays_in_nfc)) return true;
     std::u32string copy(text);
     to_nfc(copy);
     return copy == text;

@@ -1,8 +1,10 @@
 // https://www.rfc-editor.org/rfc/rfc3492
 #include "punycode.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace qv::url::idna {
 namespace {
@@ -48,65 +50,150 @@ std::uint32_t decode_digit(char c) {
     return kBase;
 }
 
+// Section 6.3's inner loop: `q` as a generalized variable-length integer.
+void append_number(std::string& output, std::uint32_t q, std::uint32_t bias) {
+    for (std::uint32_t k = kBase;; k += kBase) {
+        const std::uint32_t t = threshold(k, bias);
+        if (q < t) break;
+        output.push_back(encode_digit(t + (q - t) % (kBase - t)));
+        q = (q - t) / (kBase - t);
+    }
+    output.push_back(encode_digit(q));
+}
+
+// A Fenwick tree of 0/1 marks over positions 0..size-1: marks set, counted before a
+// position, and found by rank, each in O(log size).
+class PositionSet {
+  public:
+    PositionSet(std::size_t size, bool all_marked) : tree_(size + 1, 0) {
+        if (!all_marked) return;
+        // Node i covers (i - lowbit(i), i]: with every mark set it holds lowbit(i).
+        for (std::size_t i = 1; i <= size; ++i)
+            tree_[i] = static_cast<std::uint32_t>(i & (~i + 1));
+    }
+
+    void mark(std::size_t position) { update(position, 1); }
+    // Adds 2^32 - 1, which is subtracting 1 in the tree's modular arithmetic.
+    void unmark(std::size_t position) { update(position, kMax); }
+
+    // The number of marked positions below `position`.
+    [[nodiscard]] std::uint32_t count_before(std::size_t position) const {
+        std::uint32_t sum = 0;
+        for (std::size_t i = position; i > 0; i -= i & (~i + 1))
+            sum += tree_[i];
+        return sum;
+    }
+
+    // The marked position of rank `rank` (0 for the first); there must be one.
+    [[nodiscard]] std::size_t find(std::uint32_t rank) const {
+        std::size_t node = 0;
+        std::size_t step = 1;
+        while (step * 2 < tree_.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (node + step < tree_.size() && tree_[node + step] <= rank) {
+                node += step;
+                rank -= tree_[node];
+            }
+        }
+        // `node` positions precede the one found, so it is its (0-based) position.
+        return node;
+    }
+
+  private:
+    void update(std::size_t position, std::uint32_t delta) {
+        for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1))
+            tree_[i] += delta;
+    }
+
+    std::vector<std::uint32_t> tree_;
+};
+
 }  // namespace
 
-// Section 6.3
+// Section 6.3.
+// NOTE: the RFC's loop passes over the whole input once per distinct code point, which
+// costs length × distinct code points. The same deltas come out here in the same order
+// from one sort: the non-basic code points are visited by value and then by position (the
+// order in which the RFC's passes reach them), and a Fenwick tree over positions counts
+// the code points below the current one (the RFC's "c < n" increments) between two
+// occurrences. O(n log n) for any input.
 std::optional<std::string> punycode_encode(std::u32string_view input) {
     if (input.size() >= kMax) return std::nullopt;
     std::string output;
     output.reserve(input.size() * 2);
-    for (const char32_t c : input) {
-        if (c < 0x80) output.push_back(static_cast<char>(c));
+    // The non-basic code points as (code point << 32 | position), so that sorting the
+    // numbers orders them by code point, then by position.
+    std::vector<std::uint64_t> order;
+    PositionSet below(input.size(), false);  // positions of code points below n
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] < 0x80) {
+            output.push_back(static_cast<char>(input[i]));
+            below.mark(i);
+        } else {
+            order.push_back(std::uint64_t{input[i]} << 32 | i);
+        }
     }
     const auto basic_count = static_cast<std::uint32_t>(output.size());
     std::uint32_t handled = basic_count;
     if (basic_count > 0) output.push_back(kDelimiter);
+    std::sort(order.begin(), order.end());
+    const auto code_point = [](std::uint64_t entry) { return static_cast<char32_t>(entry >> 32); };
+    const auto position = [](std::uint64_t entry) { return entry & 0xFFFFFFFF; };
 
-    std::uint32_t n = kInitialN;
-    std::uint32_t delta = 0;
+    // 64 bits hold every sum below; anything above kMax is the RFC's overflow.
+    std::uint64_t n = kInitialN;
+    std::uint64_t delta = 0;
     std::uint32_t bias = kInitialBias;
-    while (handled < input.size()) {
-        std::uint32_t m = kMax;
-        for (const char32_t c : input) {
-            if (c >= n && c < m) m = c;
-        }
-        if (m - n > (kMax - delta) / (handled + 1)) return std::nullopt;
-        delta += (m - n) * (handled + 1);
+    for (std::size_t group = 0; group < order.size();) {
+        // m is the smallest code point >= n; delta += (m - n) * (h + 1).
+        const char32_t m = code_point(order[group]);
+        delta += (m - n) * (handled + std::uint64_t{1});
+        if (delta > kMax) return std::nullopt;
         n = m;
-        for (const char32_t c : input) {
-            if (c < n && ++delta == 0) return std::nullopt;
-            if (c != n) continue;
-            std::uint32_t q = delta;
-            for (std::uint32_t k = kBase;; k += kBase) {
-                const std::uint32_t t = threshold(k, bias);
-                if (q < t) break;
-                output.push_back(encode_digit(t + (q - t) % (kBase - t)));
-                q = (q - t) / (kBase - t);
-            }
-            output.push_back(encode_digit(q));
-            bias = adapt(delta, handled + 1, handled == basic_count);
+        const std::uint32_t below_total = handled;
+        std::uint32_t counted = 0;  // code points below n before the previous occurrence
+        std::size_t end = group;
+        for (; end < order.size() && code_point(order[end]) == m; ++end) {
+            const std::uint32_t before = below.count_before(position(order[end]));
+            delta += before - counted;
+            counted = before;
+            if (delta > kMax) return std::nullopt;
+            append_number(output, static_cast<std::uint32_t>(delta), bias);
+            bias = adapt(static_cast<std::uint32_t>(delta), handled + 1, handled == basic_count);
             delta = 0;
             ++handled;
         }
-        if (delta == kMax || n == kMax) return std::nullopt;
+        // The rest of the pass, then "increment delta and n".
+        delta += below_total - counted;
+        if (delta >= kMax || n >= kMax) return std::nullopt;
         ++delta;
         ++n;
+        for (; group < end; ++group)
+            below.mark(position(order[group]));
     }
     return output;
 }
 
-// Section 6.2
+// Section 6.2.
+// NOTE: the RFC inserts each code point into the output as it is decoded, which costs
+// length² for a label whose insertions land at its front. Here the decoding loop records
+// each insertion's code point and index; the output is placed afterwards, from the last
+// insertion back: an insertion at index i takes the i-th slot that no later insertion has
+// taken, and the basic code points fill the slots that remain, in order. O(n log n).
 std::optional<std::u32string> punycode_decode(std::string_view input) {
-    std::u32string output;
     const std::size_t delimiter = input.rfind(kDelimiter);
     const std::size_t basic_end = delimiter == std::string_view::npos ? 0 : delimiter;
-    output.reserve(input.size());
     for (std::size_t j = 0; j < basic_end; ++j) {
-        const auto c = static_cast<unsigned char>(input[j]);
-        if (c >= 0x80) return std::nullopt;
-        output.push_back(c);
+        if (static_cast<unsigned char>(input[j]) >= 0x80) return std::nullopt;
     }
 
+    struct Insertion {
+        char32_t code_point;
+        std::uint32_t index;
+    };
+    std::vector<Insertion> insertions;
+    insertions.reserve(input.size() - basic_end);  // one digit at least per insertion
     std::uint32_t n = kInitialN;
     std::uint32_t i = 0;
     std::uint32_t bias = kInitialBias;
@@ -124,14 +211,28 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
             if (w > kMax / (kBase - t)) return std::nullopt;
             w *= kBase - t;
         }
-        const auto length = static_cast<std::uint32_t>(output.size() + 1);
+        const auto length = static_cast<std::uint32_t>(basic_end + insertions.size() + 1);
         bias = adapt(i - old_i, length, old_i == 0);
         if (i / length > kMax - n) return std::nullopt;
         n += i / length;
         i %= length;
         if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
-        output.insert(output.begin() + i, static_cast<char32_t>(n));
+        insertions.push_back({static_cast<char32_t>(n), i});
         ++i;
+    }
+
+    // Slots still holding `free` (no code point) after the insertions are the basic ones'.
+    constexpr char32_t free = 0xFFFFFFFF;
+    std::u32string output(basic_end + insertions.size(), free);
+    PositionSet free_slots(output.size(), true);
+    for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) {
+        const std::size_t slot = free_slots.find(it->index);
+        output[slot] = it->code_point;
+        free_slots.unmark(slot);
+    }
+    std::size_t basic = 0;
+    for (char32_t& slot : output) {
+        if (slot == free) slot = static_cast<unsigned char>(input[basic++]);
     }
     return output;
 }

@@ -1,6 +1,7 @@
 #include "unicode_data.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "tables.hpp"
 
@@ -68,6 +69,19 @@ char32_t primary_composite(char32_t first, char32_t second) noexcept {
     const std::uint64_t word = table[*it];
     if (decomposed_first(word) != first || decomposed_second(word) != second) return 0;
     return decomposed_code_point(word);
+}
+
+bool is_composition_second(char32_t cp) {
+    // Built once from the composition table: a few dozen code points, sorted.
+    static const std::vector<char32_t> seconds = [] {
+        std::vector<char32_t> all;
+        for (const std::uint16_t i : tables::compositions)
+            all.push_back(decomposed_second(tables::decompositions[i]));
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }();
+    return std::binary_search(seconds.begin(), seconds.end(), cp);
 }
 
 CharProperties char_properties(char32_t cp) noexcept {

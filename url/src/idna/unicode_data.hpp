@@ -29,6 +29,10 @@ struct Decomposition {
 // The primary composite of `first` and `second`, or 0. Hangul syllables are left to the caller.
 [[nodiscard]] char32_t primary_composite(char32_t first, char32_t second) noexcept;
 
+// Whether `cp` is the second code point of a primary composite (a pair that canonical
+// composition joins). Hangul jamo are left to the caller.
+[[nodiscard]] bool is_composition_second(char32_t cp);
+
 // The Bidi_Class values RFC 5893 names; every other class is `other`.
 enum class BidiClass : std::uint8_t { other, L, R, AL, AN, EN, ES, CS, ET, ON, BN, NSM };
 

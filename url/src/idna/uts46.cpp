@@ -1,12 +1,14 @@
 #include "uts46.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "../utf8.hpp"
 #include "normalize.hpp"
 #include "punycode.hpp"
 #include "unicode_data.hpp"
-#include "utf8.hpp"
 
 namespace qv::url::idna {
 namespace {
@@ -24,12 +26,15 @@ bool starts_with_ace_prefix(std::u32string_view label) {
            label[3] == U'-';
 }
 
-// https://www.unicode.org/reports/tr46/#ProcessingStepMap (nontransitional)
+// https://www.unicode.org/reports/tr46/#ProcessingStepMap (nontransitional). An ill-formed
+// UTF-8 sequence in `domain` becomes U+FFFD (which is disallowed, so the domain fails).
 std::u32string map(std::string_view domain) {
     std::u32string out;
     out.reserve(domain.size());
     for (std::size_t pos = 0; pos < domain.size();) {
-        const char32_t cp = next_code_point(domain, pos);
+        const detail::DecodedCodePoint decoded = detail::decode_utf8(domain, pos);
+        pos += decoded.length;
+        const char32_t cp = decoded.code_point;
         if (cp < 0x80) {
             // ASCII is valid except the upper-case letters, which map to lower case.
             out.push_back(cp >= U'A' && cp <= U'Z' ? cp + (U'a' - U'A') : cp);
@@ -42,7 +47,12 @@ std::u32string map(std::string_view domain) {
                 out.push_back(cp);
                 break;
             case Uts46Status::mapped:
-                append_utf8(out, entry.mapping);
+                // The table's mappings are well-formed UTF-8.
+                for (std::size_t i = 0; i < entry.mapping.size();) {
+                    const detail::DecodedCodePoint mapped = detail::decode_utf8(entry.mapping, i);
+                    out.push_back(mapped.code_point);
+                    i += mapped.length;
+                }
                 break;
             case Uts46Status::ignored:
                 break;
@@ -135,8 +145,9 @@ bool bidi_rule_holds(std::u32string_view label) {
 
 // https://www.unicode.org/reports/tr46/#Validity_Criteria (nontransitional), for a label that
 // is not empty. NFC holds already for labels that did not come from Punycode.
+// NOTE: criterion 1 (NFC) is checked after the cheaper per-code-point criteria; every
+// criterion must hold, so the order changes only how soon a bad label is refused.
 bool valid_label(std::u32string_view label, bool from_punycode, bool bidi_domain) {
-    if (from_punycode && !is_nfc(label)) return false;
     // CheckHyphens=false: only the ACE prefix is excluded.
     if (starts_with_ace_prefix(label)) return false;
     if (label.find(U'.') != std::u32string_view::npos) return false;
@@ -144,78 +155,113 @@ bool valid_label(std::u32string_view label, bool from_punycode, bool bidi_domain
     for (const char32_t c : label) {
         if (c >= 0x80 && uts46_entry(c).status != Uts46Status::valid) return false;
     }
+    if (from_punycode && !is_nfc(label)) return false;
     if (!joiners_allowed(label)) return false;
     return !bidi_domain || bidi_rule_holds(label);
 }
 
-struct Label {
-    std::u32string text;
-    bool from_punycode = false;
+// Steps 3 ("Break" at U+002E FULL STOP) and 4 ("Convert") of
+// https://www.unicode.org/reports/tr46/#Processing, walked as often as the caller needs: a
+// label with the ACE prefix is replaced by its Punycode decoding. The first walk decodes
+// and keeps the decodings one after another; later walks read them back.
+class LabelWalk {
+  public:
+    explicit LabelWalk(std::u32string_view processed) : processed_(processed) {}
+
+    // Calls visit(text, from_punycode) for every label until it returns false; false
+    // when a conversion or a visit failed.
+    template <typename Visit>
+    bool each(Visit visit) {
+        const bool first_walk = !walked_;
+        walked_ = true;
+        std::size_t decoding = 0;
+        for (std::size_t start = 0;;) {
+            const std::size_t dot = processed_.find(U'.', start);
+            const std::size_t end = dot == std::u32string_view::npos ? processed_.size() : dot;
+            std::u32string_view text = processed_.substr(start, end - start);
+            const bool from_punycode = starts_with_ace_prefix(text);
+            if (from_punycode) {
+                if (first_walk && !decode(text)) return false;
+                const std::size_t begin = decoding == 0 ? 0 : ends_[decoding - 1];
+                text = std::u32string_view(decoded_).substr(begin, ends_[decoding] - begin);
+                ++decoding;
+            }
+            if (!visit(text, from_punycode)) return false;
+            if (dot == std::u32string_view::npos) return true;
+            start = dot + 1;
+        }
+    }
+
+  private:
+    bool decode(std::u32string_view label) {
+        if (!is_ascii(label)) return false;
+        std::string ascii;
+        ascii.reserve(label.size() - 4);
+        for (std::size_t i = 4; i < label.size(); ++i)
+            ascii.push_back(static_cast<char>(label[i]));
+        const auto text = punycode_decode(ascii);
+        if (!text || text->empty() || is_ascii(*text)) return false;
+        decoded_ += *text;
+        ends_.push_back(decoded_.size());
+        return true;
+    }
+
+    std::u32string_view processed_;
+    std::u32string decoded_;
+    std::vector<std::size_t> ends_;
+    bool walked_ = false;
 };
 
 }  // namespace
 
 // https://www.unicode.org/reports/tr46/#Processing then the rest of ToASCII. NOTE: the
-// first recorded error ends the work, since ToASCII then fails whatever else happens.
+// first recorded error ends the work, since ToASCII then fails whatever else happens. The
+// labels are walked twice instead of being collected: first to learn whether the domain is
+// a Bidi domain name, which the validity of every label depends on, then to validate and
+// write them. Memory stays a small multiple of the domain's length however many labels
+// it has.
 std::optional<std::string> to_ascii(std::string_view domain) {
     // 1. Map. 2. Normalize.
     std::u32string processed = map(domain);
     to_nfc(processed);
 
-    // 3. Break. 4. Convert (the Punycode labels).
-    std::vector<Label> labels;
+    // 3. Break. 4. Convert. A Bidi domain name has a character of class R, AL or AN in
+    // any label (none of them is ASCII).
+    LabelWalk labels(processed);
     bool bidi_domain = false;
-    for (std::size_t start = 0;;) {
-        const std::size_t dot = processed.find(U'.', start);
-        const std::size_t end = dot == std::u32string::npos ? processed.size() : dot;
-        Label label{processed.substr(start, end - start)};
-        if (starts_with_ace_prefix(label.text)) {
-            if (!is_ascii(label.text)) return std::nullopt;
-            std::string ascii;
-            ascii.reserve(label.text.size() - 4);
-            for (std::size_t i = 4; i < label.text.size(); ++i) {
-                ascii.push_back(static_cast<char>(label.text[i]));
-            }
-            auto decoded = punycode_decode(ascii);
-            if (!decoded || decoded->empty() || is_ascii(*decoded)) return std::nullopt;
-            label.text = std::move(*decoded);
-            label.from_punycode = true;
-        }
-        // A Bidi domain name has a character of class R, AL or AN in any label (none is ASCII).
-        for (const char32_t c : label.text) {
+    const bool converted = labels.each([&bidi_domain](std::u32string_view text, bool) {
+        for (const char32_t c : text) {
             if (c < 0x80) continue;
             const BidiClass b = char_properties(c).bidi;
-            bidi_domain =
-                bidi_domain || b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN;
+            if (b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN) {
+                bidi_domain = true;
+                break;
+            }
         }
-        labels.push_back(std::move(label));
-        if (dot == std::u32string::npos) break;
-        start = dot + 1;
-    }
+        return true;
+    });
+    if (!converted) return std::nullopt;
 
-    // 4. Validate.
-    for (const Label& label : labels) {
-        if (!label.text.empty() && !valid_label(label.text, label.from_punycode, bidi_domain)) {
-            return std::nullopt;
-        }
-    }
-
-    // ToASCII step 2: Punycode for every label that is not ASCII.
+    // 4. Validate, then ToASCII step 2: Punycode for every label that is not ASCII.
     std::string result;
     result.reserve(domain.size() + 8);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (i > 0) result.push_back('.');
-        const std::u32string& text = labels[i].text;
+    bool first = true;
+    const bool valid = labels.each([&](std::u32string_view text, bool from_punycode) {
+        if (!text.empty() && !valid_label(text, from_punycode, bidi_domain)) return false;
+        if (!first) result.push_back('.');
+        first = false;
         if (is_ascii(text)) {
             for (const char32_t c : text)
                 result.push_back(static_cast<char>(c));
-            continue;
+            return true;
         }
         auto encoded = punycode_encode(text);
-        if (!encoded) return std::nullopt;
+        if (!encoded) return false;
         result += "xn--";
         result += *encoded;
-    }
+        return true;
+    });
+    if (!valid) return std::nullopt;
     return result;
 }
 

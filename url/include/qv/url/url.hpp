@@ -17,14 +17,12 @@ namespace qv::url {
 // Why a parse failed. The standard itself only knows "failure"; the reasons exist so
 // that an error can describe itself to a person.
 enum class ParseError : std::uint8_t {
-    missing_scheme,        // relative input and no base (or a base with an opaque path)
-    invalid_scheme,
-    invalid_host,          // forbidden code point, empty host of a special URL, ...
-    invalid_domain,        // domain-to-ASCII (UTS #46) failed
+    missing_scheme,  // relative input and no base (or a base with an opaque path)
+    invalid_host,    // forbidden code point, empty host of a special URL, ...
+    invalid_domain,  // domain-to-ASCII (UTS #46) failed
     invalid_ipv4,
     invalid_ipv6,
     invalid_port,
-    invalid_credentials,   // credentials on a URL that cannot have them
     invalid_base,
 };
 
@@ -34,22 +32,23 @@ enum class ParseError : std::uint8_t {
 enum class HostKind : std::uint8_t { none, domain, ipv4, ipv6, opaque, empty };
 
 class Url {
-public:
+  public:
     // https://url.spec.whatwg.org/#url-serializing (without exclude-fragment)
     [[nodiscard]] std::string_view href() const noexcept { return serialization_; }
 
     // The scheme without ":"; always lower case ASCII.
     [[nodiscard]] std::string_view scheme() const noexcept;
-    [[nodiscard]] std::string protocol() const;   // scheme + ":"
+    [[nodiscard]] std::string protocol() const;  // scheme + ":"
     [[nodiscard]] std::string_view username() const noexcept;
     [[nodiscard]] std::string_view password() const noexcept;
-    [[nodiscard]] std::string host() const;       // hostname[:port], "" when the host is null
+    [[nodiscard]] std::string host() const;  // hostname[:port], "" when the host is null
     [[nodiscard]] std::string_view hostname() const noexcept;  // serialised host, "" when null
-    [[nodiscard]] std::string port() const;       // "" when the port is null
+    [[nodiscard]] std::string port() const;                    // "" when the port is null
     [[nodiscard]] std::string_view pathname() const noexcept;  // serialised path
-    [[nodiscard]] std::string search() const;     // "" when the query is null or empty
-    [[nodiscard]] std::string hash() const;       // "" when the fragment is null or empty
-    [[nodiscard]] std::string origin() const;     // https://html.spec.whatwg.org/#ascii-serialisation-of-an-origin
+    [[nodiscard]] std::string search() const;                  // "" when the query is null or empty
+    [[nodiscard]] std::string hash() const;  // "" when the fragment is null or empty
+    [[nodiscard]] std::string origin()
+        const;  // https://html.spec.whatwg.org/#ascii-serialisation-of-an-origin
 
     [[nodiscard]] HostKind host_kind() const noexcept { return host_kind_; }
     [[nodiscard]] bool has_host() const noexcept { return host_kind_ != HostKind::none; }
@@ -64,13 +63,31 @@ public:
         return a.serialization_ == b.serialization_;
     }
 
-private:
+  private:
     friend class Parser;
 
-    // The serialisation and the offsets of its components (the parser writes the
-    // serialisation once; the accessors slice it).
+    [[nodiscard]] bool offsets_consistent() const noexcept;
+
+    // The serialisation and the offsets of its components. The parser writes the
+    // serialisation once, component after component; the accessors slice it:
+    //
+    //   https://user:pass@example.com:8080/a/b?q=1#top
+    //        ^      ^    ^          ^    ^    ^   ^
+    //        |      |    |          |    |    |   hash_start_ ('#')
+    //        |      |    |          |    |    search_start_ ('?')
+    //        |      |    |          |    pathname_start_
+    //        |      |    |          host_end_ (':' before a port, else pathname_start_)
+    //        |      |    host_start_ (after '@')
+    //        |      username_end_ (':' before a password, else '@')
+    //        scheme_end_ (':')
+    //
+    // Without credentials username_end_ == host_start_ == scheme_end_ + 3 (after "//").
+    // Without a host (mailto:a, sc:/p) username_end_ == host_start_ == host_end_ ==
+    // scheme_end_ + 1, and pathname_start_ is there too, or 2 further when "/." precedes a
+    // path that starts with "//" (https://url.spec.whatwg.org/#url-serializing step 2.2).
+    // offsets_consistent() checks this picture; debug builds assert it after every parse.
     std::string serialization_;
-    std::uint32_t scheme_end_ = 0;     // index of ':'
+    std::uint32_t scheme_end_ = 0;  // index of ':'
     std::uint32_t username_end_ = 0;
     std::uint32_t host_start_ = 0;
     std::uint32_t host_end_ = 0;
