@@ -169,6 +169,11 @@ class Desktop:
         raise AssertionError("no window titled QUARVEL appeared (status %r); stderr:\n%s"
                              % (process.poll(), read_stderr(process)[-4000:]))
 
+    def click(self, window, x, y, times=1, delay_ms=100):
+        """Primary-button clicks at (x, y) of the window's client area, as the user's."""
+        self.x("xdotool", "mousemove", "--window", window, str(x), str(y), "click",
+               "--repeat", str(times), "--delay", str(delay_ms), "1")
+
     def close_window(self, window):
         result = self.x(CLOSE_HELPER, window)
         if result.returncode != 0:
@@ -308,12 +313,22 @@ class MainWindow(unittest.TestCase):
             ("window-open-later", "https://%s/later.html" % FOREIGN_HOST),
             ("click-mail", "mailto:someone@example.com?subject=hello"),
             ("click-tel", "tel:+491234567"),
-            ("goto-http", "http://%s/plain.html" % FOREIGN_HOST),
         ]
         for action, address in cases:
             with self.subTest(action=action):
                 self.fixture.act(action)
                 self.desktop.wait_opened(address)
+        # An http address the user navigates to with a click is handed off. The engine
+        # cannot tell which document started a scripted navigation to http (no referrer
+        # crosses to http), so without a gesture nothing is handed off; it stays cancelled.
+        self.desktop.click(self.window, 1280 - 100, 840 - 30)
+        self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
+        self.fixture.act("goto-http")
+        self.fixture.act("still-here")
+        self.assertEqual(self.fixture.wait_report("still-here"),
+                         "https://%s%s" % (APP_HOST, START_PATH))
+        time.sleep(1)
+        self.assertNotIn("http://%s/plain.html" % FOREIGN_HOST, self.desktop.opened())
         self.assertEqual(self.fixture.wait_report("window-open"), "null")
         self.fixture.act("still-here")
         self.assertEqual(self.fixture.wait_report("still-here"),
@@ -321,6 +336,7 @@ class MainWindow(unittest.TestCase):
         # Hand-off navigations and cancelled ones never reach the network.
         self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external"), [])
         self.assertEqual(self.fixture.requested("http", FOREIGN_HOST, "/plain.html"), [])
+        self.assertEqual(self.fixture.requested("http", FOREIGN_HOST, "/clicked.html"), [])
         self.assertEqual(self.fixture.requested("https", FOREIGN_HOST, "/landing.html"), [])
 
     def test_6_frame_navigations_are_not_judged(self):

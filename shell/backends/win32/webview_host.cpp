@@ -147,7 +147,14 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
         [&events](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             cotaskmem_string uri;
             if (const HRESULT hr = args->get_Uri(uri.put()); FAILED(hr)) return hr;
-            const bool proceed = events.navigation_starting(to_utf8(uri.view()));
+            BOOL user_initiated = FALSE;
+            if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
+            // NavigationStarting is the top-level document's own: Chromium lets another
+            // frame navigate the top-level document only with the user's activation.
+            const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::top,
+                                                 .user_gesture = user_initiated != FALSE,
+                                                 .by_top_document = true};
+            const bool proceed = events.navigation_starting(to_utf8(uri.view()), facts).proceed;
             return args->put_Cancel(proceed ? FALSE : TRUE);
         });
     if (const HRESULT hr = webview_->add_NavigationStarting(on_navigation.get(), &token);
