@@ -78,6 +78,23 @@ QV_WEBVIEW2_IID(ICoreWebView2EnvironmentOptions7, "c48d539f-e39f-441c-ae68-1f66e
 QV_WEBVIEW2_IID(ICoreWebView2EnvironmentOptions8, "7c7ecf51-e918-5caf-853c-e9a2bcc27775");
 QV_WEBVIEW2_IID(ICoreWebView2Controller, "4d00c0d1-9434-4eb6-8078-8697a560334f");
 QV_WEBVIEW2_IID(ICoreWebView2, "76eceacb-0462-4d94-ac83-423a6793775e");
+QV_WEBVIEW2_IID(ICoreWebView2_2, "9e8f0cf8-e670-4b5e-b2bc-73e061e3184c");
+QV_WEBVIEW2_IID(ICoreWebView2_3, "a0d6df20-3b92-416d-aa0c-437a9c727857");
+QV_WEBVIEW2_IID(ICoreWebView2_4, "20d02d59-6df2-42dc-bd06-f98a694b1302");
+QV_WEBVIEW2_IID(ICoreWebView2_5, "bedb11b8-d63c-11eb-b8bc-0242ac130003");
+QV_WEBVIEW2_IID(ICoreWebView2_6, "499aadac-d92c-4589-8a75-111bfc167795");
+QV_WEBVIEW2_IID(ICoreWebView2_7, "79c24d83-09a3-45ae-9418-487f32a58740");
+QV_WEBVIEW2_IID(ICoreWebView2_8, "e9632730-6e1e-43ab-b7b8-7b2c9e62e094");
+QV_WEBVIEW2_IID(ICoreWebView2_9, "4d7b2eab-9fdc-468d-b998-a9260b5ed651");
+QV_WEBVIEW2_IID(ICoreWebView2_10, "b1690564-6f5a-4983-8e48-31d1143fecdb");
+QV_WEBVIEW2_IID(ICoreWebView2_11, "0be78e56-c193-4051-b943-23b460c08bdb");
+QV_WEBVIEW2_IID(ICoreWebView2_12, "35d69927-bcfa-4566-9349-6b3e0d154cac");
+QV_WEBVIEW2_IID(ICoreWebView2_13, "f75f09a8-667e-4983-88d6-c8773f315e84");
+QV_WEBVIEW2_IID(ICoreWebView2_14, "6daa4f10-4a90-4753-8898-77c5df534165");
+QV_WEBVIEW2_IID(ICoreWebView2_15, "517b2d1d-7dae-4a66-a4f4-10352ffb9518");
+QV_WEBVIEW2_IID(ICoreWebView2_16, "0eb34dc9-9f91-41e1-8639-95cd5943906b");
+QV_WEBVIEW2_IID(ICoreWebView2_17, "702e75d4-fd44-434d-9d70-1a68a6b1192a");
+QV_WEBVIEW2_IID(ICoreWebView2_18, "7a626017-28be-49b2-b865-3ba2b3522d90");
 QV_WEBVIEW2_IID(ICoreWebView2Settings, "e562e4f0-d7fa-43ac-8d71-c05150499f00");
 QV_WEBVIEW2_IID(ICoreWebView2Settings2, "ee9a0f68-f46c-4e32-ac23-ef8cac224d2a");
 QV_WEBVIEW2_IID(ICoreWebView2Settings3, "fdb5ab74-af33-4854-84f0-0a631deb5eba");
@@ -108,6 +125,10 @@ QV_WEBVIEW2_IID(ICoreWebView2NewWindowRequestedEventHandler,
                 "d4c185fe-c81c-4989-97af-2d3fa7ab5651");
 QV_WEBVIEW2_IID(ICoreWebView2DocumentTitleChangedEventHandler,
                 "f5f2b923-953e-4042-9f95-f3a118e1afd4");
+QV_WEBVIEW2_IID(ICoreWebView2LaunchingExternalUriSchemeEventArgs,
+                "07d1a6c3-7175-4ba1-9306-e593ca07e46c");
+QV_WEBVIEW2_IID(ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                "74f712e0-8165-43a9-a13f-0cce597e75df");
 
 #undef QV_WEBVIEW2_IID
 
@@ -133,6 +154,30 @@ struct ICoreWebView2WebResourceRequestedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2HttpHeadersCollectionIterator;
 struct ICoreWebView2CustomSchemeRegistration;
+struct ICoreWebView2WebResourceResponseReceivedEventHandler;
+struct ICoreWebView2WebResourceRequest;
+struct ICoreWebView2DOMContentLoadedEventHandler;
+struct ICoreWebView2CookieManager;
+struct ICoreWebView2TrySuspendCompletedHandler;
+struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2ClientCertificateRequestedEventHandler;
+struct ICoreWebView2PrintSettings;
+struct ICoreWebView2PrintToPdfCompletedHandler;
+struct ICoreWebView2IsMutedChangedEventHandler;
+struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
+struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
+struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
+struct ICoreWebView2ContextMenuRequestedEventHandler;
+struct ICoreWebView2StatusBarTextChangedEventHandler;
+struct ICoreWebView2Profile;
+struct ICoreWebView2ServerCertificateErrorDetectedEventHandler;
+struct ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler;
+struct ICoreWebView2FaviconChangedEventHandler;
+struct ICoreWebView2GetFaviconCompletedHandler;
+struct ICoreWebView2PrintCompletedHandler;
+struct ICoreWebView2PrintToPdfStreamCompletedHandler;
+struct ICoreWebView2SharedBuffer;
 
 // ---------------------------------------------------------------------------------------
 // Enumerations (all 32-bit)
@@ -174,6 +219,13 @@ enum COREWEBVIEW2_SCROLLBAR_STYLE : std::int32_t {
     COREWEBVIEW2_SCROLLBAR_STYLE_FLUENT_OVERLAY = 1,
 };
 
+// Parameter types of slots this shell never calls; their values are not needed.
+enum COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : std::int32_t;
+enum COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT : std::int32_t;
+enum COREWEBVIEW2_FAVICON_IMAGE_FORMAT : std::int32_t;
+enum COREWEBVIEW2_PRINT_DIALOG_KIND : std::int32_t;
+enum COREWEBVIEW2_SHARED_BUFFER_ACCESS : std::int32_t;
+
 // ---------------------------------------------------------------------------------------
 // Completion and event handlers (implemented by the host; slot 3 is Invoke)
 
@@ -212,6 +264,11 @@ struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
 
 struct ICoreWebView2DocumentTitleChangedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+struct ICoreWebView2LaunchingExternalUriSchemeEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE
+    Invoke(ICoreWebView2* sender, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -429,6 +486,169 @@ struct ICoreWebView2 : IUnknown {
 };
 
 // ---------------------------------------------------------------------------------------
+// Later web view interfaces: one inheritance chain up to ICoreWebView2_18, every slot
+// declared (slots 61-118) so that the last ones line up.
+
+struct ICoreWebView2_2 : ICoreWebView2 {
+    virtual HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(
+        ICoreWebView2WebResourceResponseReceivedEventHandler* eventHandler,
+        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_WebResourceResponseReceived(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(
+        ICoreWebView2DOMContentLoadedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    get_CookieManager(ICoreWebView2CookieManager** cookieManager) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) = 0;
+};
+
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+    virtual HRESULT STDMETHODCALLTYPE
+    TrySuspend(ICoreWebView2TrySuspendCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Resume() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* isSuspended) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    SetVirtualHostNameToFolderMapping(LPCWSTR hostName, LPCWSTR folderPath,
+                                      COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) = 0;
+};
+
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+    virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(
+        ICoreWebView2FrameCreatedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(
+        ICoreWebView2DownloadStartingEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+    virtual HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(
+        ICoreWebView2ClientCertificateRequestedEventHandler* eventHandler,
+        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_ClientCertificateRequested(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+    virtual HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() = 0;
+};
+
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+    virtual HRESULT STDMETHODCALLTYPE
+    PrintToPdf(LPCWSTR ResultFilePath, ICoreWebView2PrintSettings* printSettings,
+               ICoreWebView2PrintToPdfCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+    virtual HRESULT STDMETHODCALLTYPE add_IsMutedChanged(
+        ICoreWebView2IsMutedChangedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(
+        ICoreWebView2IsDocumentPlayingAudioChangedEventHandler* eventHandler,
+        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_IsDocumentPlayingAudioChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL* value) = 0;
+};
+
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+    virtual HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(
+        ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler* handler,
+        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_IsDefaultDownloadDialogOpenChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() = 0;
+    virtual HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(
+        COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(
+        COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT value) = 0;
+};
+
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+    virtual HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(
+        ICoreWebView2BasicAuthenticationRequestedEventHandler* eventHandler,
+        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_BasicAuthenticationRequested(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+    virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(
+        LPCWSTR sessionId, LPCWSTR methodName, LPCWSTR parametersAsJson,
+        ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* eventHandler,
+                             EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2_12 : ICoreWebView2_11 {
+    virtual HRESULT STDMETHODCALLTYPE
+    add_StatusBarTextChanged(ICoreWebView2StatusBarTextChangedEventHandler* eventHandler,
+                             EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* value) = 0;
+};
+
+struct ICoreWebView2_13 : ICoreWebView2_12 {
+    virtual HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** value) = 0;
+};
+
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+    virtual HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+        ICoreWebView2ServerCertificateErrorDetectedEventHandler* eventHandler,
+        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_ServerCertificateErrorDetected(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(
+        ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_15 : ICoreWebView2_14 {
+    virtual HRESULT STDMETHODCALLTYPE add_FaviconChanged(
+        ICoreWebView2FaviconChangedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FaviconChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_FaviconUri(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    GetFavicon(COREWEBVIEW2_FAVICON_IMAGE_FORMAT format,
+               ICoreWebView2GetFaviconCompletedHandler* completedHandler) = 0;
+};
+
+struct ICoreWebView2_16 : ICoreWebView2_15 {
+    virtual HRESULT STDMETHODCALLTYPE Print(ICoreWebView2PrintSettings* printSettings,
+                                            ICoreWebView2PrintCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND printDialogKind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    PrintToPdfStream(ICoreWebView2PrintSettings* printSettings,
+                     ICoreWebView2PrintToPdfStreamCompletedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_17 : ICoreWebView2_16 {
+    virtual HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(
+        ICoreWebView2SharedBuffer* sharedBuffer, COREWEBVIEW2_SHARED_BUFFER_ACCESS access,
+        LPCWSTR additionalDataAsJson) = 0;
+};
+
+struct ICoreWebView2_18 : ICoreWebView2_17 {
+    virtual HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(
+        ICoreWebView2LaunchingExternalUriSchemeEventHandler* eventHandler,
+        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    remove_LaunchingExternalUriScheme(EventRegistrationToken token) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
 // Settings: one inheritance chain, Settings9 exposes every slot 3-38
 
 struct ICoreWebView2Settings : IUnknown {
@@ -555,6 +775,15 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* isUserInitiated) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** value) = 0;
+};
+
+struct ICoreWebView2LaunchingExternalUriSchemeEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** value) = 0;
 };
 
 // ---------------------------------------------------------------------------------------
