@@ -23,6 +23,7 @@ Faults read_faults(const json& session) {
     faults.controller = hr("controller");
     faults.refuse_setting = f.value("refuse_setting", std::string());
     faults.settings_level = f.value("settings_level", 9);
+    faults.webview_level = f.value("webview_level", 18);
     return faults;
 }
 }  // namespace

@@ -66,6 +66,7 @@ struct Faults {
     long controller = S_OK;
     std::string refuse_setting;  // e.g. "IsZoomControlEnabled": its put_ fails
     int settings_level = 9;      // highest ICoreWebView2SettingsN offered
+    int webview_level = 18;      // 18: ICoreWebView2_18 offered; less: none of the chain
 };
 
 class Runtime {
