@@ -25,8 +25,9 @@ struct NavigationVerdict {
     std::optional<std::string> handoff;
 };
 
-// Asked before each navigation of a window's top-level document, and before a frame's
-// navigation to anything but http(s). Pure: the shell acts on the verdict.
+// Asked before each navigation of a window's top-level document and before a frame's
+// navigation to anything but http(s); an engine that cannot tell frames apart has every
+// navigation asked about. Pure: the shell acts on the verdict.
 using NavigationCallback = std::function<NavigationVerdict(const url::Url&)>;
 
 class Window {
