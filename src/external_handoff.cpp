@@ -61,16 +61,4 @@ std::optional<std::string> handoff_text(const url::Url& address) {
     return std::nullopt;
 }
 
-void hand_off(const shell::AppHandle& app, const url::Url& address) {
-    hand_off(app.facility<shell::LinkOpener>(), address);
-}
-
-void hand_off(const shell::LinkOpener* opener, const url::Url& address) {
-    if (opener == nullptr) return;
-    const std::optional<std::string> text = handoff_text(address);
-    if (!text) return;
-    // Failures to open are deliberately not reported: link handling is silent.
-    (void)opener->open(*text);
-}
-
 }  // namespace qv::program

@@ -1,14 +1,12 @@
-// The external hand-off: gives an address to the program the desktop has registered
-// for its scheme, through the link-opening facility. Silent by design: an address of
-// another scheme, or a failure of the desktop to open it, is dropped without a word.
+// The external hand-off's part of the policy: which addresses may be given to the
+// program the desktop has registered for their scheme, and in what form. Performing the
+// hand-off is the shell's (it knows who started the navigation and how often).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "qv/shell/app.hpp"
-#include "qv/shell/link_opener.hpp"
 #include "qv/url/url.hpp"
 
 namespace qv::program {
@@ -24,11 +22,5 @@ namespace qv::program {
 // The text the open operation receives for `address`, or nullopt when its scheme is not
 // one of tel, http, https, mailto and whatsapp.
 [[nodiscard]] std::optional<std::string> handoff_text(const url::Url& address);
-
-// Opens `address` with the desktop's registered handler through the application's
-// link-opening facility, or does nothing (see above).
-void hand_off(const shell::AppHandle& app, const url::Url& address);
-// The same through a given facility; nullptr does nothing.
-void hand_off(const shell::LinkOpener* opener, const url::Url& address);
 
 }  // namespace qv::program

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "external_handoff.hpp"
-#include "qv/app_config.hpp"
 
 namespace qv::program {
 
@@ -12,14 +11,14 @@ namespace {
 
 constexpr std::array<std::string_view, 4> in_window_schemes = {"https", "about", "blob", "data"};
 
-bool is_handoff_navigation(const url::Url& destination) {
-    return destination.has_host() && destination.hostname() == app_config::web_app_host &&
+bool is_handoff_navigation(const url::Url& destination, std::string_view host) {
+    return destination.has_host() && destination.hostname() == host &&
            destination.pathname() == handoff_path;
 }
 
-// The target of a hand-off navigation: the first query pair whose form-decoded name is
-// "u" decides, whatever its value; later pairs are never read.
-std::optional<url::Url> handoff_target(std::string_view query) {
+// The hand-off text of a hand-off navigation's target: the first query pair whose
+// form-decoded name is "u" decides, whatever its value; later pairs are never read.
+std::optional<std::string> handoff_target(std::string_view query) {
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view piece = query.substr(0, amp);
@@ -32,29 +31,23 @@ std::optional<url::Url> handoff_target(std::string_view query) {
 
         const std::string_view value =
             eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
-        auto target = url::parse(url::form_decode(value));
+        const auto target = url::parse(url::form_decode(value));
         if (!target) return std::nullopt;
-        return std::move(*target);
+        return handoff_text(*target);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-Decision decide(const url::Url& destination) {
-    if (is_handoff_navigation(destination)) {
+Verdict decide(const url::Url& destination, std::string_view host) {
+    if (is_handoff_navigation(destination, host)) {
         return {.proceed = false, .handoff = handoff_target(destination.query().value_or(""))};
     }
     for (std::string_view scheme : in_window_schemes) {
         if (destination.scheme() == scheme) return {.proceed = true, .handoff = std::nullopt};
     }
-    return {.proceed = false, .handoff = destination};
-}
-
-bool NavigationFilter::operator()(const url::Url& destination) const {
-    Decision decision = decide(destination);
-    if (decision.handoff) hand_off(app_, *decision.handoff);
-    return decision.proceed;
+    return {.proceed = false, .handoff = handoff_text(destination)};
 }
 
 }  // namespace qv::program

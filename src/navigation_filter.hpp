@@ -1,12 +1,15 @@
-// The navigation filter: decides, for every navigation of the main window's top-level
-// document, whether it proceeds in the window, and what is handed to the desktop.
+// The navigation filter: decides, for a navigation, whether it proceeds in the window and
+// what, if anything, is handed to the desktop. The decision is a pure function of the
+// destination and the web application host; the shell acts on it (Part of the window's
+// navigation callback, below).
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
-#include "qv/shell/app.hpp"
+#include "qv/shell/window.hpp"
 #include "qv/url/url.hpp"
 
 namespace qv::program {
@@ -15,26 +18,29 @@ namespace qv::program {
 // links and pop-up windows there with the target address in the query key "u".
 inline constexpr std::string_view handoff_path = "/__qv_external";
 
-struct Decision {
+struct Verdict {
     bool proceed = true;
-    // The address given to the external hand-off, if any. Whether it is opened then
-    // depends on its scheme (see handoff_text).
-    std::optional<url::Url> handoff;
+    // The exact text for the link-opening facility's open operation (handoff_text()), or
+    // nullopt when nothing is handed off.
+    std::optional<std::string> handoff;
 };
 
-// The decision for a navigation to `destination`, without side effects.
-[[nodiscard]] Decision decide(const url::Url& destination);
+// The decision for a navigation to `destination` in a window of the web application
+// served from `host`.
+[[nodiscard]] Verdict decide(const url::Url& destination, std::string_view host);
 
-// The window's navigation callback: hands off what decide() names and returns whether
-// the navigation proceeds.
+// The window's navigation callback: decide() for one host, as the shell's verdict.
 class NavigationFilter {
   public:
-    explicit NavigationFilter(shell::AppHandle app) : app_(std::move(app)) {}
+    explicit NavigationFilter(std::string host) : host_(std::move(host)) {}
 
-    bool operator()(const url::Url& destination) const;
+    shell::NavigationVerdict operator()(const url::Url& destination) const {
+        Verdict verdict = decide(destination, host_);
+        return {.proceed = verdict.proceed, .handoff = std::move(verdict.handoff)};
+    }
 
   private:
-    shell::AppHandle app_;
+    std::string host_;
 };
 
 }  // namespace qv::program

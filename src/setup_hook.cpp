@@ -12,8 +12,6 @@
 namespace qv::program {
 
 shell::Result<void> setup_hook(shell::App& app) {
-    shell::AppHandle handle = app.handle().clone();
-
     std::string start_address = "https://";
     start_address.append(app_config::web_app_host)
         .append("/?utm_source=desktop&utm_medium=windows");
@@ -29,7 +27,7 @@ shell::Result<void> setup_hook(shell::App& app) {
         .min_inner_size(420, 640)
         .center()
         .initialization_script_for_main_frame(std::string(scripts::desktop_page_script))
-        .on_navigation(NavigationFilter(std::move(handle)));
+        .on_navigation(NavigationFilter(std::string(app_config::web_app_host)));
     auto window = std::move(builder).build();
     if (!window) return qv::unexpected(std::move(window).error());
     return {};

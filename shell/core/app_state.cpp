@@ -1,8 +1,12 @@
 #include "app_state.hpp"
 
+#include <cstdio>
 #include <utility>
 
 #include "command_bridge.hpp"
+#include "handoff_limiter.hpp"
+#include "navigation_rule.hpp"
+#include "qv/shell/link_opener.hpp"
 
 namespace qv::shell::detail {
 
@@ -12,11 +16,43 @@ class AppState::Channel final : public backend::WindowEvents {
     Channel(AppState& app, std::string label, NavigationCallback on_navigation)
         : app_(app), label_(std::move(label)), on_navigation_(std::move(on_navigation)) {}
 
-    bool navigation_starting(std::string_view destination) override {
+    backend::NavigationOutcome navigation_starting(std::string_view destination,
+                                                   const backend::NavigationFacts& facts) override {
         auto parsed = url::parse(destination);
         // What does not parse as an absolute URL is left to the engine.
-        if (!parsed || !on_navigation_) return true;
-        return on_navigation_(*parsed);
+        if (!parsed) return {};
+        if (facts.frame == backend::NavigatingFrame::child && loads_in_frame(*parsed)) return {};
+        NavigationVerdict verdict = on_navigation_ ? on_navigation_(*parsed) : NavigationVerdict{};
+        RuledNavigation ruled = apply_navigation_rule(*parsed, std::move(verdict), facts);
+        if (ruled.handoff_now) hand_off(std::move(*ruled.handoff_now));
+        return {.proceed = ruled.proceed,
+                .handoff_if_top_level = std::move(ruled.handoff_if_top_level)};
+    }
+
+    void hand_off(std::string text) override {
+        using Admission = HandoffLimiter::Admission;
+        switch (limiter_.admit(text, HandoffLimiter::Clock::now())) {
+            case Admission::admitted:
+                dropping_ = false;
+                app_.perform_handoff(std::move(text));
+                return;
+            case Admission::too_long:
+                report("dropped a hand-off of " + std::to_string(utf16_units(text)) +
+                       " UTF-16 units, more than a command line passes on (" +
+                       std::to_string(max_handoff_utf16_units) + ")");
+                return;
+            case Admission::over_rate:
+            case Admission::repeated:
+                // One line for a run of drops: a page must not flood the log either.
+                if (!std::exchange(dropping_, true)) {
+                    report("dropping hand-offs beyond " +
+                           std::to_string(static_cast<int>(HandoffLimiter::per_second)) +
+                           " a second (bursts of " +
+                           std::to_string(static_cast<int>(HandoffLimiter::burst)) +
+                           ") and repeats of an address within a second");
+                }
+                return;
+        }
     }
 
     std::string bridge_message(std::string_view source, std::string_view message) override {
@@ -30,9 +66,16 @@ class AppState::Channel final : public backend::WindowEvents {
     void closed() override { app_.window_closed(label_); }
 
   private:
+    void report(const std::string& line) const {
+        std::fprintf(stderr, "window %s: %s\n", label_.c_str(), line.c_str());
+        std::fflush(stderr);
+    }
+
     AppState& app_;
     std::string label_;
     NavigationCallback on_navigation_;
+    HandoffLimiter limiter_;
+    bool dropping_ = false;
 };
 
 AppState::AppState(Config config, Grants grants, std::vector<std::unique_ptr<Facility>> facilities,
@@ -45,6 +88,7 @@ AppState::AppState(Config config, Grants grants, std::vector<std::unique_ptr<Fac
     for (const auto& facility : facilities_) {
         facility_ptrs_.push_back(facility.get());
         facility_names_.push_back(facility->name());
+        if (auto* opener = dynamic_cast<LinkOpener*>(facility.get())) opener_ = opener;
     }
 }
 
@@ -58,6 +102,16 @@ Result<void> AppState::initialise_facilities() {
         }
     }
     return {};
+}
+
+void AppState::perform_handoff(std::string text) {
+    if (opener_ == nullptr) return;
+    // Opening may run a nested message loop (DDE, error boxes); never inside an engine's
+    // event handler.
+    platform_->post([opener = opener_, text = std::move(text)] {
+        // Failures to open are deliberately not reported: link handling is silent.
+        (void)opener->open(text);
+    });
 }
 
 SetupHook AppState::take_setup() noexcept {

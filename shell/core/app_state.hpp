@@ -11,6 +11,7 @@
 
 #include "backend.hpp"
 #include "qv/shell/app.hpp"
+#include "qv/shell/link_opener.hpp"
 #include "qv/shell/window.hpp"
 
 namespace qv::shell::detail {
@@ -42,6 +43,9 @@ class AppState {
     Result<void> open_window(backend::WindowSpec spec, NavigationCallback on_navigation);
     // The backend reported that the window labelled `label` is gone.
     void window_closed(const std::string& label);
+    // Opens `text` through the link-opening facility once the current event is handled;
+    // nothing without the facility.
+    void perform_handoff(std::string text);
 
   private:
     class Channel;
@@ -56,6 +60,8 @@ class AppState {
     std::vector<Facility*> facility_ptrs_;
     std::vector<std::string_view> facility_names_;
     std::unique_ptr<backend::Platform> platform_;
+    // Found once among the facilities; owned by facilities_.
+    LinkOpener* opener_ = nullptr;
     SetupHook setup_;
     std::map<std::string, OpenWindow, std::less<>> windows_;
     // Windows that reported their end; released later, never inside the backend's own

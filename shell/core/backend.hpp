@@ -4,6 +4,7 @@
 // Exactly one backend is linked into a program; it defines create_platform().
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,13 +31,41 @@ struct WindowSpec {
     std::vector<std::string> scripts;
 };
 
+// Which frame navigates, as far as the engine tells at the time it asks.
+enum class NavigatingFrame { top, child, unknown };
+
+// What the backend knows of a navigation's origin.
+struct NavigationFacts {
+    NavigatingFrame frame = NavigatingFrame::top;
+    // The engine's user-gesture flag: the user started it (a click, a key).
+    bool user_gesture = false;
+    // Started by the top-level document itself, or by the engine for it (its first load,
+    // a server redirect of its own load). False when another frame started it or when
+    // nobody can tell.
+    bool by_top_document = false;
+    // A server redirect of a load in progress; with NavigatingFrame::unknown, the
+    // top-level document's own if it turns out to be the top-level load's.
+    bool redirect = false;
+};
+
+struct NavigationOutcome {
+    bool proceed = true;
+    // Only for NavigatingFrame::unknown: the hand-off the navigation earns once it turns
+    // out to be the top-level document's; the backend passes it to hand_off() then.
+    std::optional<std::string> handoff_if_top_level;
+};
+
 // Implemented by the core; the backend calls it on the main thread.
 class WindowEvents {
-public:
+  public:
     virtual ~WindowEvents() = default;
-    // A navigation of the top-level document (first load and redirects included) is
-    // about to start; false cancels it. `destination` is the text the engine reports.
-    virtual bool navigation_starting(std::string_view destination) = 0;
+    // A navigation (first load and redirects included) is about to start. `destination`
+    // is the text the engine reports. The hand-off the navigation earns is performed after
+    // the caller has returned to the event loop.
+    virtual NavigationOutcome navigation_starting(std::string_view destination,
+                                                  const NavigationFacts& facts) = 0;
+    // Performs a hand-off earned earlier (NavigationOutcome::handoff_if_top_level).
+    virtual void hand_off(std::string text) = 0;
     // A bridge message from the top-level document whose address, as reported by the
     // engine, is `source`. Returns the reply text for the page.
     virtual std::string bridge_message(std::string_view source, std::string_view message) = 0;
@@ -46,16 +75,18 @@ public:
 
 // A native window with its web view. Destroying it closes the window.
 class NativeWindow {
-public:
+  public:
     virtual ~NativeWindow() = default;
 };
 
 class Platform : public AddressLauncher {
-public:
+  public:
     // Runs the event loop on the calling thread; calls `ready` once when the loop is
     // ready. Returns the status passed to quit().
     virtual int run(std::function<void()> ready) = 0;
     virtual void quit(int status) = 0;
+    // Runs `task` on the event loop's thread once the event being handled now is done.
+    virtual void post(std::function<void()> task) = 0;
     // Creates a native window and its web view. `events` outlives the window.
     virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
                                                                 WindowEvents& events) = 0;

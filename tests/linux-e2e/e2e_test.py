@@ -169,6 +169,11 @@ class Desktop:
         raise AssertionError("no window titled QUARVEL appeared (status %r); stderr:\n%s"
                              % (process.poll(), read_stderr(process)[-4000:]))
 
+    def click(self, window, x, y, times=1, delay_ms=100):
+        """Primary-button clicks at (x, y) of the window's client area, as the user's."""
+        self.x("xdotool", "mousemove", "--window", window, str(x), str(y), "click",
+               "--repeat", str(times), "--delay", str(delay_ms), "1")
+
     def close_window(self, window):
         result = self.x(CLOSE_HELPER, window)
         if result.returncode != 0:
@@ -308,12 +313,22 @@ class MainWindow(unittest.TestCase):
             ("window-open-later", "https://%s/later.html" % FOREIGN_HOST),
             ("click-mail", "mailto:someone@example.com?subject=hello"),
             ("click-tel", "tel:+491234567"),
-            ("goto-http", "http://%s/plain.html" % FOREIGN_HOST),
         ]
         for action, address in cases:
             with self.subTest(action=action):
                 self.fixture.act(action)
                 self.desktop.wait_opened(address)
+        # An http address the user navigates to with a click is handed off. The engine
+        # cannot tell which document started a scripted navigation to http (no referrer
+        # crosses to http), so without a gesture nothing is handed off; it stays cancelled.
+        self.desktop.click(self.window, 1280 - 100, 840 - 30)
+        self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
+        self.fixture.act("goto-http")
+        self.fixture.act("still-here")
+        self.assertEqual(self.fixture.wait_report("still-here"),
+                         "https://%s%s" % (APP_HOST, START_PATH))
+        time.sleep(1)
+        self.assertNotIn("http://%s/plain.html" % FOREIGN_HOST, self.desktop.opened())
         self.assertEqual(self.fixture.wait_report("window-open"), "null")
         self.fixture.act("still-here")
         self.assertEqual(self.fixture.wait_report("still-here"),
@@ -321,6 +336,7 @@ class MainWindow(unittest.TestCase):
         # Hand-off navigations and cancelled ones never reach the network.
         self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external"), [])
         self.assertEqual(self.fixture.requested("http", FOREIGN_HOST, "/plain.html"), [])
+        self.assertEqual(self.fixture.requested("http", FOREIGN_HOST, "/clicked.html"), [])
         self.assertEqual(self.fixture.requested("https", FOREIGN_HOST, "/landing.html"), [])
 
     def test_6_frame_navigations_are_not_judged(self):
@@ -355,6 +371,151 @@ class MainWindow(unittest.TestCase):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0)
         self.assertEqual(self.desktop.windows(), [])
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def web_process(program):
+    for pid in children_of([program.pid]):
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                if f.read().startswith("WebKitWebProces"):
+                    return pid
+        except OSError:
+            pass
+    raise AssertionError("no web process")
+
+
+class HostilePages(unittest.TestCase):
+    """Pages of a foreign origin in frames of the application's page try to steer the
+    hand-off without the user: none of them hands anything off, and what they cost does
+    not stay. What the user does in a frame is handed off, at a bounded rate."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.fixture = cls.desktop.fixture
+        cls.program = cls.desktop.start()
+        cls.window = cls.desktop.wait_window(cls.program)
+        cls.fixture.wait_report("location")
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.program.poll() not in (None, 0):
+            sys.stderr.write("the program ended with status %r; its standard error:\n%s\n"
+                             % (cls.program.poll(), read_stderr(cls.program)[-8000:]))
+        cls.desktop.shut()
+
+    def assert_nothing_opened(self):
+        time.sleep(1)
+        self.assertEqual(self.desktop.opened(), [])
+
+    def test_1_attacks_hand_off_nothing(self):
+        # (action, report that says the attack is over)
+        attacks = [
+            ("hostile-redirects", "location"),  # the page's slow reload is in
+            ("hostile-schemes", "hostile.schemes"),
+            ("hostile-top", "hostile.top"),
+            ("hostile-frames", "hostile.frames"),
+        ]
+        for action, done in attacks:
+            with self.subTest(attack=action):
+                self.fixture.reports[:] = [r for r in self.fixture.reports if r[0] != done]
+                self.fixture.act(action)
+                self.fixture.wait_report(done, timeout=60)
+                self.assert_nothing_opened()
+                self.fixture.act("remove-hostile")
+        # The attacks ran: redirects were answered, frames loaded the hand-off path.
+        self.assertTrue(self.fixture.requested("https", FOREIGN_HOST, "/__redirect"))
+        self.assertTrue(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fframe"))
+        # The top-level document was never taken away, and no hand-off reached the network.
+        self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fx"), [])
+        self.assertEqual(self.fixture.requested("http", "evil.example", "/"), [])
+        self.fixture.act("still-here")
+        self.assertRegex(self.fixture.wait_report("still-here"),
+                         r"^https://%s/\?delay=4000&from=\d+$" % re.escape(APP_HOST))
+
+    def test_2_memory_returns(self):
+        # What the web process holds for the shell is bounded and forgotten. The UI
+        # process's figures are printed: WebKit itself keeps some 250 KB of every frame
+        # navigation to a 200 KB address, whatever the shell does with it.
+        ui, web = self.program.pid, web_process(self.program)
+        before = (rss_kib(ui), rss_kib(web))
+        self.fixture.act("hostile-memory")
+        self.fixture.wait_report("hostile.memory", timeout=120)
+        self.fixture.act("remove-hostile")
+        time.sleep(12)  # held entries are forgotten after 10 s
+        after = (rss_kib(ui), rss_kib(web))
+        print("memory (KiB RSS) UI %d -> %d, web process %d -> %d"
+              % (before[0], after[0], before[1], after[1]), file=sys.stderr)
+        self.assert_nothing_opened()
+        self.assertLess(after[1] - before[1], 48 * 1024, "web process")
+
+    def test_5_a_click_in_a_frame_hands_off_once(self):
+        self.fixture.act("link-frame")
+        self.fixture.wait_report("link-frame")
+        self.desktop.click(self.window, 150, 75)
+        self.desktop.wait_opened("mailto:frame@example.com")
+        time.sleep(1)
+        self.assertEqual(self.desktop.opened().count("mailto:frame@example.com"), 1)
+
+    def test_4_the_page_scripts_hand_offs_still_work(self):
+        self.fixture.act("click-foreign")
+        self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
+
+    def test_3_a_burst_from_one_click_is_rate_limited(self):
+        time.sleep(2)  # a full allowance
+        self.desktop.click(self.window, 100, 840 - 30)
+        time.sleep(3)
+        burst = [a for a in self.desktop.opened() if a.startswith("mailto:burst")]
+        stderr = read_stderr(self.program)
+        # The engine asks about the sixteen frames within a fraction of a second: the
+        # burst of 4, perhaps one more at 2 a second.
+        self.assertTrue(4 <= len(burst) <= 5, "%r\n%s" % (burst, stderr))
+        self.assertEqual(len(set(burst)), len(burst))
+        lines = [l for l in stderr.splitlines() if "dropping hand-offs" in l]
+        self.assertEqual(len(lines), 1, stderr)
+
+
+class NoExtension(unittest.TestCase):
+    """Without the shell's web-process extension nothing can be held back: frames hand
+    off nothing, the page script's hand-offs still work, and the program says so once."""
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.fixture = self.desktop.fixture
+
+    def tearDown(self):
+        self.desktop.shut()
+
+    def test_frames_hand_off_nothing(self):
+        global PROGRAM
+        alone = os.path.join(self.desktop.folder, "bin", os.path.basename(PROGRAM))
+        os.makedirs(os.path.dirname(alone))
+        shutil.copy2(PROGRAM, alone)
+        program, PROGRAM = PROGRAM, alone
+        try:
+            process = self.desktop.start()
+        finally:
+            PROGRAM = program
+        window = self.desktop.wait_window(process)
+        self.fixture.wait_report("location")
+        for action, done in (("hostile-top", "hostile.top"), ("hostile-frames", "hostile.frames")):
+            self.fixture.act(action)
+            self.fixture.wait_report(done, timeout=60)
+            self.fixture.act("remove-hostile")
+        time.sleep(1)
+        self.assertEqual(self.desktop.opened(), [])
+        self.fixture.act("click-foreign")
+        self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
+        self.desktop.close_window(window)
+        self.assertEqual(wait_exit(process), 0)
+        self.assertRegex(read_stderr(process),
+                         r"^the web-process extension .*/lib/quarvel-desktop/web-extensions/"
+                         r"libqvshell-navigation-guard\.so is missing: [^\n]*\n\Z")
 
 
 class Profile(unittest.TestCase):

@@ -6,6 +6,9 @@ Pages steer themselves through two fixture paths on every host:
   /__report?k=<name>&v=<value>   records a result (Fixture.reports)
   /__next?n=<index>              long-polls the action with that index that the test
                                  queued (a page whose request was stopped asks again)
+and two more shape the answers:
+  /__redirect?to=<address>       answers 302 to the address
+  <page>?delay=<ms>              answers the page after that many milliseconds
 Every request is recorded (Fixture.requests) with its scheme, host, path, Cookie and
 cache directives (Cache-Control and Pragma).
 """
@@ -155,6 +158,10 @@ class Fixture:
                 if path == "/__next":
                     action = fixture._action(host, int(query.get("n", "0")))
                     return self._send(200, action.encode(), "text/plain")
+                if path == "/__redirect":
+                    return self._send(302, b"", "text/plain", {"Location": query.get("to", "/")})
+                if "delay" in query:
+                    time.sleep(int(query["delay"]) / 1000)
                 site = SITES.get(host)
                 name = "index.html" if path == "/" else path.lstrip("/")
                 file = os.path.join(fixture.pages, site, name) if site else None

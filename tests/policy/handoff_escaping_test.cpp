@@ -123,27 +123,4 @@ TEST(LinkOpener, OffersTheOpenAddressCommand) {
     EXPECT_EQ(opener.commands()[0].substr(0, opener.name().size() + 1), "opener.");
 }
 
-TEST(HandOff, GivesTheFacilityTheEscapedTextOfAllowedSchemesOnly) {
-    RecordingLauncher launcher;
-    qv::shell::LinkOpener opener(launcher);
-    for (std::string_view address : {"mailto:a\" --evil b@example.com", "javascript:alert(1)",
-                                     "https://example.com/", "file:///etc/passwd"}) {
-        const auto parsed = qv::url::parse(address);
-        ASSERT_TRUE(parsed) << address;
-        qv::program::hand_off(&opener, *parsed);
-    }
-    qv::program::hand_off(nullptr, *qv::url::parse("https://example.com/unused"));
-    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"mailto:a%22%20--evil%20b@example.com",
-                                                         "https://example.com/"}));
-    EXPECT_EQ(launcher.programs, (std::vector<bool>{false, false}));
-}
-
-TEST(HandOff, IgnoresTheFacilitysFailure) {
-    RecordingLauncher launcher;
-    launcher.fail_next = true;
-    qv::shell::LinkOpener opener(launcher);
-    qv::program::hand_off(&opener, *qv::url::parse("tel:1"));
-    EXPECT_EQ(launcher.opened, (std::vector<std::string>{"tel:1"}));
-}
-
 }  // namespace

@@ -1,20 +1,18 @@
-// The navigation filter's decision for the shipped configuration (web application host
-// app.quarvel.com): whether a navigation proceeds, and the exact text the link-opening
-// facility would receive.
+// The navigation filter's decision for the web application host app.quarvel.com: whether
+// a navigation proceeds, and the exact text the link-opening facility would receive.
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "external_handoff.hpp"
 #include "navigation_filter.hpp"
-#include "qv/app_config.hpp"
 
 namespace {
 
 using qv::program::decide;
-using qv::program::handoff_text;
+
+constexpr std::string_view host = "app.quarvel.com";
 
 struct Case {
     std::string_view destination;
@@ -32,15 +30,31 @@ TEST_P(Decide, ProceedsAndHandsOff) {
     const Case& c = GetParam();
     const auto destination = qv::url::parse(c.destination);
     ASSERT_TRUE(destination) << "the case's destination must parse";
-    const qv::program::Decision decision = decide(*destination);
-    EXPECT_EQ(decision.proceed, c.proceed);
-    std::optional<std::string> opened;
-    if (decision.handoff) opened = handoff_text(*decision.handoff);
-    EXPECT_EQ(opened, c.opened ? std::optional<std::string>(*c.opened) : std::nullopt);
+    const qv::program::Verdict verdict = decide(*destination, host);
+    EXPECT_EQ(verdict.proceed, c.proceed);
+    EXPECT_EQ(verdict.handoff, c.opened ? std::optional<std::string>(*c.opened) : std::nullopt);
 }
 
-TEST(DecideConfig, CasesAssumeTheShippedHost) {
-    ASSERT_EQ(qv::app_config::web_app_host, "app.quarvel.com");
+// The host is the caller's: the same address is a hand-off navigation for one host only.
+TEST(DecideHost, OnlyTheGivenHostHasTheHandoffPath) {
+    const auto address = qv::url::parse("https://app.quarvel.test/__qv_external?u=tel%3A1");
+    ASSERT_TRUE(address);
+    const qv::program::Verdict own = decide(*address, "app.quarvel.test");
+    EXPECT_FALSE(own.proceed);
+    EXPECT_EQ(own.handoff, std::optional<std::string>("tel:1"));
+    const qv::program::Verdict other = decide(*address, host);
+    EXPECT_TRUE(other.proceed);
+    EXPECT_EQ(other.handoff, std::nullopt);
+}
+
+// The filter the window gets is decide() for its host, in the shell's terms.
+TEST(NavigationFilter, AnswersWithTheDecisionForItsHost) {
+    const qv::program::NavigationFilter filter{std::string(host)};
+    const auto address = qv::url::parse("https://app.quarvel.com/__qv_external?u=mailto%3Ax%40y.z");
+    ASSERT_TRUE(address);
+    const qv::shell::NavigationVerdict verdict = filter(*address);
+    EXPECT_FALSE(verdict.proceed);
+    EXPECT_EQ(verdict.handoff, std::optional<std::string>("mailto:x@y.z"));
 }
 
 // Hand-off navigations: never proceed; the first "u" pair decides.

@@ -5,12 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fake_platform.hpp"
+#include "handoff_limiter.hpp"
 #include "page_scripts.hpp"
 #include "qv/shell/app.hpp"
 #include "qv/shell/link_opener.hpp"
@@ -22,6 +26,9 @@ namespace {
 
 using testing::FakePlatform;
 using testing::FakeWindow;
+
+constexpr backend::NavigationFacts top_document{
+    .frame = backend::NavigatingFrame::top, .user_gesture = false, .by_top_document = true};
 
 Config test_config() {
     Config config;
@@ -139,10 +146,11 @@ TEST(WindowEvents, NavigationsReachTheCallbackParsed) {
         std::vector<std::string> seen;
         ASSERT_TRUE(build_main(app, [&](const url::Url& destination) {
                         seen.emplace_back(destination.href());
-                        return c.callback_answer;
+                        return NavigationVerdict{.proceed = c.callback_answer, .handoff = {}};
                     }).has_value());
         FakeWindow* window = testing::last_platform()->windows.back();
-        EXPECT_EQ(window->events->navigation_starting(c.destination), c.proceeds);
+        EXPECT_EQ(window->events->navigation_starting(c.destination, top_document).proceed,
+                  c.proceeds);
         if (c.seen.empty()) {
             EXPECT_TRUE(seen.empty());
         } else {
@@ -154,7 +162,219 @@ TEST(WindowEvents, NavigationsReachTheCallbackParsed) {
 TEST(WindowEvents, WithoutCallbackEverythingProceeds) {
     App app = build_app();
     ASSERT_TRUE(build_main(app).has_value());
-    EXPECT_TRUE(testing::last_platform()->windows[0]->events->navigation_starting("http://x/"));
+    EXPECT_TRUE(testing::last_platform()
+                    ->windows[0]
+                    ->events->navigation_starting("http://x/", top_document)
+                    .proceed);
+}
+
+// Who may hand off: the top-level document's own navigations and the user's; a frame only
+// its own address on a gesture; a frame's http(s) navigation is not even judged.
+TEST(WindowEvents, HandOffsFollowWhoNavigates) {
+    using backend::NavigatingFrame;
+    struct Case {
+        std::string_view name;
+        std::string_view destination;
+        std::optional<std::string_view> verdict_handoff;  // what the callback answers
+        backend::NavigationFacts facts;
+        std::optional<std::string_view> opened;  // what the facility receives
+        std::optional<std::string_view> if_top;  // handed back for later
+        bool judged = true;
+    };
+    const auto facts = [](NavigatingFrame frame, bool gesture, bool own) {
+        return backend::NavigationFacts{
+            .frame = frame, .user_gesture = gesture, .by_top_document = own};
+    };
+    constexpr std::string_view handoff_path = "https://app.quarvel.test/__qv_external?u=tel%3A1";
+    const Case cases[] = {
+        {"top, own script",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, false, true),
+         "tel:1",
+         {}},
+        {"top, user",
+         "mailto:a@b.c",
+         "mailto:a@b.c",
+         facts(NavigatingFrame::top, true, false),
+         "mailto:a@b.c",
+         {}},
+        {"top, another frame, no gesture",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, false, false),
+         {},
+         {}},
+        {"frame mailto, gesture",
+         "mailto:a@b.c",
+         "mailto:a@b.c",
+         facts(NavigatingFrame::child, true, false),
+         "mailto:a@b.c",
+         {}},
+        {"frame mailto, no gesture",
+         "mailto:a@b.c",
+         "mailto:a@b.c",
+         facts(NavigatingFrame::child, false, false),
+         {},
+         {}},
+        {"frame carrying another target, gesture",
+         "wss://app.quarvel.test/__qv_external?u=x",
+         "tel:1",
+         facts(NavigatingFrame::child, true, false),
+         {},
+         {}},
+        {"frame https, gesture: not judged",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::child, true, false),
+         {},
+         {},
+         false},
+        {"frame http: not judged",
+         "http://example.com/",
+         "http://example.com/",
+         facts(NavigatingFrame::child, true, false),
+         {},
+         {},
+         false},
+        {"unknown, own",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::unknown, false, true),
+         "tel:1",
+         {}},
+        {"unknown https, gesture: if top-level",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::unknown, true, false),
+         {},
+         "tel:1"},
+        {"unknown https, no gesture",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::unknown, false, false),
+         {},
+         {}},
+        {"unknown tel, gesture",
+         "tel:2",
+         "tel:2",
+         facts(NavigatingFrame::unknown, true, false),
+         "tel:2",
+         {}},
+        {"unknown tel, no gesture",
+         "tel:2",
+         "tel:2",
+         facts(NavigatingFrame::unknown, false, false),
+         {},
+         {}},
+        {"nothing to hand off", "ftp://x/", {}, facts(NavigatingFrame::top, true, true), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = build_app();
+        bool judged = false;
+        ASSERT_TRUE(build_main(app, [&](const url::Url&) {
+                        judged = true;
+                        NavigationVerdict verdict{.proceed = false, .handoff = {}};
+                        if (c.verdict_handoff) verdict.handoff = std::string(*c.verdict_handoff);
+                        return verdict;
+                    }).has_value());
+        FakePlatform& platform = *testing::last_platform();
+        const backend::NavigationOutcome outcome =
+            platform.windows[0]->events->navigation_starting(c.destination, c.facts);
+        EXPECT_EQ(judged, c.judged);
+        EXPECT_EQ(outcome.proceed, !c.judged);
+        EXPECT_EQ(outcome.handoff_if_top_level,
+                  c.if_top ? std::optional<std::string>(*c.if_top) : std::nullopt);
+        // Nothing is opened inside the engine's handler, only from the event loop after it.
+        EXPECT_TRUE(platform.launched.empty());
+        platform.run_posted();
+        std::vector<std::string> expected;
+        if (c.opened) expected.emplace_back(*c.opened);
+        EXPECT_EQ(platform.launched, expected);
+    }
+}
+
+// A window hands off a burst of 4, then 2 a second, each address at most once a second;
+// what exceeds that is dropped with one line on standard error for the whole run.
+TEST(WindowEvents, HandOffsAreRateLimitedPerWindow) {
+    App app = build_app();
+    ASSERT_TRUE(build_main(app).has_value());
+    FakePlatform& platform = *testing::last_platform();
+    backend::WindowEvents& events = *platform.windows[0]->events;
+    ::testing::internal::CaptureStderr();
+    for (int i = 1; i <= 4; ++i)
+        events.hand_off("tel:" + std::to_string(i));
+    events.hand_off("tel:4");  // the same address again at once
+    for (int i = 5; i <= 8; ++i)
+        events.hand_off("tel:" + std::to_string(i));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    platform.run_posted();
+    EXPECT_EQ(platform.launched, (std::vector<std::string>{"tel:1", "tel:2", "tel:3", "tel:4"}));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("window main: dropping hand-offs"), std::string::npos) << log;
+}
+
+// Issue: a text longer than a Windows command line can carry is dropped, with one line.
+TEST(WindowEvents, HandOffsLongerThanACommandLineAreDropped) {
+    App app = build_app();
+    ASSERT_TRUE(build_main(app).has_value());
+    FakePlatform& platform = *testing::last_platform();
+    backend::WindowEvents& events = *platform.windows[0]->events;
+    const std::string prefix = "https://example.com/?q=";
+    const std::string longest = prefix + std::string(max_handoff_utf16_units - prefix.size(), 'x');
+    ::testing::internal::CaptureStderr();
+    events.hand_off(longest + "x");
+    events.hand_off(longest);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    platform.run_posted();
+    EXPECT_EQ(platform.launched, std::vector<std::string>{longest});
+    EXPECT_EQ(log,
+              "window main: dropped a hand-off of 32502 UTF-16 units, more than a command "
+              "line passes on (32501)\n");
+}
+
+TEST(HandoffLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
+    using Admission = HandoffLimiter::Admission;
+    using std::chrono::milliseconds;
+    HandoffLimiter limiter;
+    const auto t0 = HandoffLimiter::Clock::time_point{} + std::chrono::hours(1);
+    struct Step {
+        int at_ms;
+        std::string_view text;
+        Admission expected;
+    };
+    constexpr Step steps[] = {
+        {0, "a", Admission::admitted},
+        {0, "b", Admission::admitted},
+        {0, "a", Admission::repeated},
+        {10, "c", Admission::admitted},
+        {20, "d", Admission::admitted},
+        {30, "e", Admission::over_rate},
+        {480, "e", Admission::over_rate},  // 0.96 of a hand-off refilled
+        {520, "e", Admission::admitted},
+        {600, "f", Admission::over_rate},
+        {1100, "a", Admission::admitted},  // the first "a" is forgotten
+        {1200, "a", Admission::repeated},
+        {5000, "g", Admission::admitted},
+        {5000, "h", Admission::admitted},
+        {5000, "i", Admission::admitted},
+        {5000, "j", Admission::admitted},
+        {5000, "k", Admission::over_rate},  // the burst does not grow past 4
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.at_ms) + " " + std::string(step.text));
+        EXPECT_EQ(limiter.admit(step.text, t0 + milliseconds(step.at_ms)), step.expected);
+    }
+}
+
+TEST(HandoffLimiter, CountsUtf16Units) {
+    EXPECT_EQ(utf16_units(""), 0u);
+    EXPECT_EQ(utf16_units("abc"), 3u);
+    EXPECT_EQ(utf16_units("caf\xC3\xA9"), 4u);        // U+00E9
+    EXPECT_EQ(utf16_units("\xE2\x82\xAC"), 1u);       // U+20AC
+    EXPECT_EQ(utf16_units("\xF0\x9F\x98\x80x"), 3u);  // U+1F600: a surrogate pair
+    EXPECT_EQ(utf16_units("\xFF"), 1u);
 }
 
 TEST(WindowEvents, BridgeMessagesAreAnsweredForTheSendingAddress) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace qv::shell::testing {
 
 namespace {
@@ -32,6 +34,13 @@ Result<std::unique_ptr<backend::NativeWindow>> FakePlatform::create_window(
     window->events = &events;
     windows.push_back(window.get());
     return std::unique_ptr<backend::NativeWindow>(std::move(window));
+}
+
+std::size_t FakePlatform::run_posted() {
+    auto tasks = std::exchange(posted, {});
+    for (auto& task : tasks)
+        task();
+    return tasks.size();
 }
 
 Result<void> FakePlatform::launch(std::string_view address, std::optional<std::string_view>) {

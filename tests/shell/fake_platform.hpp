@@ -2,6 +2,8 @@
 // what the core asks of it and lets the test play the windows' events.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ class FakePlatform final : public backend::Platform {
   public:
     int run(std::function<void()> ready) override;
     void quit(int status) override { quit_status = status; }
+    void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
     Result<std::unique_ptr<backend::NativeWindow>> create_window(
         const backend::WindowSpec& spec, backend::WindowEvents& events) override;
     Result<void> launch(std::string_view address, std::optional<std::string_view> program) override;
@@ -30,6 +33,10 @@ class FakePlatform final : public backend::Platform {
     std::function<void(FakePlatform&)> script;
     std::vector<FakeWindow*> windows;  // owned by the core
     std::vector<std::string> launched;
+    // Tasks posted to the event loop and not yet run.
+    std::vector<std::function<void()>> posted;
+    // Runs what was posted so far, as the event loop would; returns how many ran.
+    std::size_t run_posted();
     int quit_status = -1;
     bool fail_windows = false;
 };

@@ -9,10 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "external_handoff.hpp"
 #include "navigation_filter.hpp"
 
 namespace {
+
+constexpr std::string_view host = "app.quarvel.com";
 
 constexpr std::array<std::string_view, 16> mix = {
     "https://app.quarvel.com/?utm_source=desktop&utm_medium=windows",
@@ -52,12 +53,8 @@ void BM_Decide(benchmark::State& state) {
     const std::vector<qv::url::Url> urls = parsed_mix();
     for (auto _ : state) {
         for (const qv::url::Url& url : urls) {
-            qv::program::Decision decision = qv::program::decide(url);
-            if (decision.handoff) {
-                auto text = qv::program::handoff_text(*decision.handoff);
-                benchmark::DoNotOptimize(text);
-            }
-            benchmark::DoNotOptimize(decision);
+            qv::program::Verdict verdict = qv::program::decide(url, host);
+            benchmark::DoNotOptimize(verdict);
         }
     }
     set_per_decision(state);
@@ -70,12 +67,8 @@ void BM_ParseAndDecide(benchmark::State& state) {
         for (std::string_view address : mix) {
             auto url = qv::url::parse(address);
             if (!url) continue;
-            qv::program::Decision decision = qv::program::decide(*url);
-            if (decision.handoff) {
-                auto text = qv::program::handoff_text(*decision.handoff);
-                benchmark::DoNotOptimize(text);
-            }
-            benchmark::DoNotOptimize(decision);
+            qv::program::Verdict verdict = qv::program::decide(*url, host);
+            benchmark::DoNotOptimize(verdict);
         }
     }
     set_per_decision(state);

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "external_handoff.hpp"
 #include "modes.hpp"
 #include "navigation_filter.hpp"
+#include "qv/app_config.hpp"
 #include "qv/url/url.hpp"
 
 namespace qv::navprobe {
@@ -22,12 +22,10 @@ json answer(const json& line) {
     // The shell lets a destination that does not parse proceed without asking the filter.
     if (!destination) return {{"proceed", true}, {"handoff", nullptr}};
 
-    const program::Decision decision = program::decide(*destination);
+    program::Verdict verdict = program::decide(*destination, app_config::web_app_host);
     json handoff = nullptr;
-    if (decision.handoff) {
-        if (auto text = program::handoff_text(*decision.handoff)) handoff = std::move(*text);
-    }
-    return {{"proceed", decision.proceed}, {"handoff", std::move(handoff)}};
+    if (verdict.handoff) handoff = std::move(*verdict.handoff);
+    return {{"proceed", verdict.proceed}, {"handoff", std::move(handoff)}};
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 #include "backend.hpp"
 #include "gobject_ptr.hpp"
-#include "launch_gate.hpp"
+#include "launch.hpp"
 #include "profile.hpp"
 #include "theme.hpp"
 #include "web_window.hpp"
@@ -36,6 +37,19 @@ class GtkPlatform final : public Platform {
         gtk_main_quit();
     }
 
+    void post(std::function<void()> task) override {
+        using Task = std::function<void()>;
+        auto owned = std::make_unique<Task>(std::move(task));
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<Task*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            owned.release(),
+            [](gpointer data) { std::unique_ptr<Task>(static_cast<Task*>(data)); });
+    }
+
     Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
                                                         WindowEvents& events) override {
         if (!context_) {
@@ -43,16 +57,12 @@ class GtkPlatform final : public Platform {
             if (!context) return qv::unexpected(context.error());
             context_ = std::move(*context);
         }
-        return std::unique_ptr<NativeWindow>(
-            gtk::WebWindow::create(context_.get(), gates_, spec, events));
+        return std::unique_ptr<NativeWindow>(gtk::WebWindow::create(context_.get(), spec, events));
     }
 
     Result<void> launch(std::string_view address,
                         std::optional<std::string_view> program) override {
-        gtk::Launch launch{.address = std::string(address), .program = std::nullopt};
-        if (program) launch.program = std::string(*program);
-        if (gates_.collect(launch)) return {};
-        return gtk::open_address(launch);
+        return gtk::open_address(address, program);
     }
 
   private:
@@ -66,7 +76,6 @@ class GtkPlatform final : public Platform {
     std::string identifier_;
     std::string package_name_;
     gtk::DesktopTheme theme_;
-    gtk::LaunchGate gates_;
     gtk::GObjectPtr<WebKitWebContext> context_;
     std::function<void()> ready_;
     int status_ = 0;

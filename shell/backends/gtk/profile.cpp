@@ -1,5 +1,6 @@
 #include "profile.hpp"
 
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -58,6 +59,13 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identif
         std::filesystem::is_regular_file(extensions / navigation_guard_file, missing)) {
         webkit_web_context_set_web_extensions_directory(context.get(), extensions.c_str());
         g_object_set_data(G_OBJECT(context.get()), guard_key, GINT_TO_POINTER(1));
+    } else {
+        const std::string expected = (extensions / navigation_guard_file).string();
+        std::fprintf(stderr,
+                     "the web-process extension %s is missing: navigations cancelled without "
+                     "knowing their frame are handed off nowhere\n",
+                     expected.c_str());
+        std::fflush(stderr);
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
     apply_test_network(context.get(), manager.get());

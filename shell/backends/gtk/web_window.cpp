@@ -49,13 +49,13 @@ void center_on_primary(GtkWindow* window, int outer_width, int outer_height) {
 
 }  // namespace
 
-WebWindow::WebWindow(Key, backend::WindowEvents& events, LaunchGate& gates, bool centered)
-    : events_(events), gates_(gates), centered_(centered) {}
+WebWindow::WebWindow(Key, backend::WindowEvents& events, bool centered)
+    : events_(events), centered_(centered) {}
 
-std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context, LaunchGate& gates,
+std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
                                              backend::WindowEvents& events) {
-    auto self = std::make_unique<WebWindow>(Key{}, events, gates, spec.centered);
+    auto self = std::make_unique<WebWindow>(Key{}, events, spec.centered);
     self->guarded_ = has_navigation_guard(context);
     self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(self->window_);
@@ -192,8 +192,8 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
     auto* self = static_cast<WebWindow*>(data);
     // A load that fails before it commits leaves the previous document in place.
     if (event != WEBKIT_LOAD_COMMITTED) self->provisional_ = false;
-    // A held load shows no error page; the document stays as it was.
-    if (uri != nullptr && self->held_load_failed(uri)) return TRUE;
+    // A load the shell stopped shows no error page; the document stays as it was.
+    if (uri != nullptr && self->top_load_failed(uri)) return TRUE;
     return self->offline_->load_failed(uri, error) ? TRUE : FALSE;
 }
 

@@ -13,7 +13,7 @@
 
 #include "backend.hpp"
 #include "gobject_ptr.hpp"
-#include "launch_gate.hpp"
+#include "held_navigations.hpp"
 #include "offline_recovery.hpp"
 #include "page_dialogs.hpp"
 #include "pinch_guard.hpp"
@@ -23,7 +23,7 @@ namespace qv::shell::gtk {
 
 class WebWindow final : public backend::NativeWindow {
   public:
-    static std::unique_ptr<WebWindow> create(WebKitWebContext* context, LaunchGate& gates,
+    static std::unique_ptr<WebWindow> create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
                                              backend::WindowEvents& events);
     // Only create() can make the key, so windows are always made through it.
@@ -31,23 +31,18 @@ class WebWindow final : public backend::NativeWindow {
         friend class WebWindow;
         Key() = default;
     };
-    WebWindow(Key, backend::WindowEvents& events, LaunchGate& gates, bool centered);
+    WebWindow(Key, backend::WindowEvents& events, bool centered);
     ~WebWindow() override;
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
 
   private:
-    // A navigation the shell cancelled while not knowing whether the top-level document
-    // or a frame was navigating; its hand-off waits until the top-level load starts.
-    struct Held {
-        std::string address;
-        std::vector<Launch> launches;
-        std::int64_t since = 0;
-    };
+    // The hand-off a navigation earns if it turns out to be the top-level document's.
+    using Pending = std::optional<std::string>;
 
     void decide_navigation(WebKitPolicyDecision* decision);
-    bool judge(const std::string& address, bool hold_launches, std::vector<Launch>& launches);
-    bool held_load_failed(std::string_view failing);
+    void decide_redirect(WebKitPolicyDecision* decision, const std::string& address);
+    bool top_load_failed(std::string_view failing);
     void unheld_load_started();
     [[nodiscard]] bool from_top_document(WebKitNavigationAction* action) const;
 
@@ -68,7 +63,6 @@ class WebWindow final : public backend::NativeWindow {
     static void on_destroy(GtkWidget*, gpointer self);
 
     backend::WindowEvents& events_;
-    LaunchGate& gates_;
     // The toplevel belongs to GTK's list of toplevels; null once destroyed.
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -80,7 +74,11 @@ class WebWindow final : public backend::NativeWindow {
     bool centered_ = false;
     // The web process holds back requests for us (navigation_guard.cpp).
     bool guarded_ = false;
-    std::vector<Held> held_;
+    // Cancelled navigations let go to the web process to be held back if top-level.
+    held::Table<Pending> held_;
+    // Redirects cancelled while a top-level load was in progress: the top-level load's
+    // own if it fails for them.
+    held::Table<Pending> cancelled_redirects_;
     // Live while the view is; released before it goes.
     std::optional<OfflineRecovery> offline_;
     std::optional<PageDialogs> dialogs_;

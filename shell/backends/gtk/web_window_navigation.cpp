@@ -1,58 +1,87 @@
-// How a window judges navigations: the top-level document's through the shell's
-// callback, frames' not at all, although WebKitGTK reports both alike.
-#include <algorithm>
-
+// How a window reports navigations to the shell, although WebKitGTK reports those of every
+// frame alike and does not say which frame navigates.
 #include "web_window.hpp"
 
 namespace qv::shell::gtk {
 
-// WebKitGTK reports the navigations of every frame here and does not say which frame
-// navigates. The shell's callback judges top-level navigations only:
-// - A redirect belongs to a load in progress. With no top-level load in progress it is a
-//   frame's and goes on unjudged; otherwise it is judged as top-level.
-// - Any other navigation is judged with its hand-offs held back. What proceeds, proceeds.
-//   What is cancelled is cancelled at once, its hand-offs run, when it comes from the
-//   top-level document (see from_top_document) or its scheme is not http or https (such
-//   a navigation loads neither in a frame nor in the window). Otherwise it is let go with
-//   its request held back by the web process until it is known to be top-level
-//   (navigation_guard.cpp): a top-level load then fails without sending anything and its
-//   hand-offs run, while a frame's navigation loads in the frame.
+namespace {
+
+bool loads_in_frame(std::string_view address) {
+    return address.starts_with("http:") || address.starts_with("https:");
+}
+
+}  // namespace
+
+// Every navigation is reported as of an unknown frame, with the engine's user-gesture
+// flag; the shell decides and performs the hand-off it earns (navigation_rule.hpp). What
+// proceeds, proceeds. What is cancelled is cancelled at once when it is the top-level
+// document's own (see from_top_document) or cannot load in a frame anyway (any scheme but
+// http and https). Otherwise it may be a frame's own navigation, which loads in the frame:
+// it is let go with its request held back by the web process (held_navigations.hpp); a
+// top-level one then fails without sending anything, and only then is its hand-off, if it
+// earned one, performed.
 void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string address = uri != nullptr ? uri : "";
-    std::vector<Launch> launches;
-
     if (webkit_navigation_action_is_redirect(action)) {
-        if (!provisional_ || judge(address, false, launches)) {
-            webkit_policy_decision_use(decision);
-        } else {
-            webkit_policy_decision_ignore(decision);
-        }
+        decide_redirect(decision, address);
         return;
     }
-    const bool network = address.starts_with("http:") || address.starts_with("https:");
-    const bool proceed = judge(address, true, launches);
-    if (proceed || !guarded_ || !network || from_top_document(action)) {
-        for (const Launch& launch : launches)
-            (void)open_address(launch);
-        if (proceed) {
-            webkit_policy_decision_use(decision);
-        } else {
-            webkit_policy_decision_ignore(decision);
-        }
+    const backend::NavigationFacts facts{
+        .frame = backend::NavigatingFrame::unknown,
+        .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+        .by_top_document = from_top_document(action)};
+    backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
+    if (outcome.proceed) {
+        webkit_policy_decision_use(decision);
         return;
     }
-    const std::int64_t now = g_get_monotonic_time();
-    std::erase_if(held_,
-                  [now](const Held& held) { return now - held.since > G_USEC_PER_SEC * 30; });
-    held_.push_back({.address = address, .launches = std::move(launches), .since = now});
+    // Without the extension nothing can be held back: a frame's navigation is cancelled
+    // too, and the hand-off it might have earned as a top-level one is dropped.
+    if (facts.by_top_document || !loads_in_frame(address) || !guarded_ ||
+        !held_.add(address, std::move(outcome.handoff_if_top_level), g_get_monotonic_time(),
+                   /*evict=*/false)) {
+        webkit_policy_decision_ignore(decision);
+        return;
+    }
     // Sent before the decision, on the same channel: the web process knows before it goes on.
     webkit_web_view_send_message_to_page(
-        view_, webkit_user_message_new("qvshell.hold", g_variant_new_string(address.c_str())),
+        view_, webkit_user_message_new(held::hold_message, g_variant_new_string(address.c_str())),
         nullptr, nullptr, nullptr);
     webkit_policy_decision_use(decision);
+}
+
+// A server redirect belongs to a load in progress. With no top-level load in progress it
+// is a frame's: its http(s) destination loads in the frame, unjudged. Otherwise it may be
+// the top-level load's own: what the shell cancels is cancelled, and its hand-off waits
+// until the top-level load fails for that address (a frame's redirect fails in the frame,
+// which the view does not report).
+void WebWindow::decide_redirect(WebKitPolicyDecision* decision, const std::string& address) {
+    if (!provisional_) {
+        const backend::NavigationFacts frame{.frame = backend::NavigatingFrame::child,
+                                             .user_gesture = false,
+                                             .by_top_document = false};
+        if (events_.navigation_starting(address, frame).proceed) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return;
+    }
+    const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::unknown,
+                                         .user_gesture = false,
+                                         .by_top_document = false,
+                                         .redirect = true};
+    backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
+    if (outcome.proceed) {
+        webkit_policy_decision_use(decision);
+        return;
+    }
+    (void)cancelled_redirects_.add(address, std::move(outcome.handoff_if_top_level),
+                                   g_get_monotonic_time(), /*evict=*/true);
+    webkit_policy_decision_ignore(decision);
 }
 
 // A navigation that the top-level document started, with its own full address as
@@ -73,44 +102,33 @@ bool WebWindow::from_top_document(WebKitNavigationAction* action) const {
     return document.substr(0, document.find('#')) == referrer;
 }
 
-bool WebWindow::judge(const std::string& address, bool hold_launches,
-                      std::vector<Launch>& launches) {
-    if (hold_launches) gates_.hold();
-    const bool proceed = events_.navigation_starting(address);
-    if (hold_launches) launches = gates_.take();
-    return proceed;
-}
-
 // The top-level load's address is one the shell cancelled, yet the web process did not
 // hold it back (it would show as held_scheme): stop it before it shows, and hand off.
 void WebWindow::unheld_load_started() {
     const char* uri = webkit_web_view_get_uri(view_);
     if (uri == nullptr) return;
-    const auto found = std::find_if(held_.begin(), held_.end(),
-                                    [&](const Held& held) { return held.address == uri; });
-    if (found == held_.end()) return;
-    std::vector<Launch> launches = std::move(found->launches);
-    held_.erase(found);
+    Pending handoff;
+    if (!held_.take(uri, g_get_monotonic_time(), &handoff)) return;
     webkit_web_view_stop_loading(view_);
-    for (const Launch& launch : launches)
-        (void)open_address(launch);
+    if (handoff) events_.hand_off(std::move(*handoff));
 }
 
-// A top-level load failed: if the web process held it back (navigation_guard.cpp), it is
-// a navigation the shell cancelled, now known to be top-level: hand it off.
-bool WebWindow::held_load_failed(std::string_view failing) {
-    constexpr std::string_view held_scheme = "qvshell-held:";
-    if (!failing.starts_with(held_scheme)) return false;
-    failing.remove_prefix(held_scheme.size());
-    const auto found = std::find_if(held_.begin(), held_.end(),
-                                    [&](const Held& held) { return held.address == failing; });
-    if (found != held_.end()) {
-        std::vector<Launch> launches = std::move(found->launches);
-        held_.erase(found);
-        for (const Launch& launch : launches)
-            (void)open_address(launch);
+// A top-level load failed. If the web process held it back, or the shell cancelled its
+// redirect, it was a navigation the shell cancelled, now known to be top-level: perform
+// the hand-off it earned. True when the failure is the shell's doing.
+bool WebWindow::top_load_failed(std::string_view failing) {
+    const std::int64_t now = g_get_monotonic_time();
+    Pending handoff;
+    bool ours = false;
+    if (failing.starts_with(held::held_scheme)) {
+        failing.remove_prefix(held::held_scheme.size());
+        ours = true;
+        (void)held_.take(failing, now, &handoff);
+    } else {
+        ours = cancelled_redirects_.take(failing, now, &handoff);
     }
-    return true;
+    if (handoff) events_.hand_off(std::move(*handoff));
+    return ours;
 }
 
 }  // namespace qv::shell::gtk

@@ -9,6 +9,7 @@
 #include "loader/loader.hpp"
 #include "main_window.hpp"
 #include "shell_open.hpp"
+#include "task_queue.hpp"
 #include "window_icon.hpp"
 
 namespace qv::shell::backend {
@@ -18,6 +19,8 @@ namespace {
 class Win32Platform final : public Platform {
   public:
     explicit Win32Platform(win32::WindowContext context) : context_(std::move(context)) {}
+
+    Result<void> start() { return win32::TaskQueue::create(context_.instance, tasks_); }
 
     int run(std::function<void()> ready) override {
         if (ready) ready();
@@ -31,6 +34,8 @@ class Win32Platform final : public Platform {
     }
 
     void quit(int status) override { PostQuitMessage(status); }
+
+    void post(std::function<void()> task) override { tasks_.post(std::move(task)); }
 
     Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
                                                         WindowEvents& events) override {
@@ -46,6 +51,7 @@ class Win32Platform final : public Platform {
 
   private:
     win32::WindowContext context_;
+    win32::TaskQueue tasks_;
 };
 
 }  // namespace
@@ -61,7 +67,9 @@ Result<std::unique_ptr<Platform>> create_platform(const Config& config) {
     // Gives the thread its message queue before anything waits on it.
     MSG message{};
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    return std::unique_ptr<Platform>(std::make_unique<Win32Platform>(std::move(context)));
+    auto platform = std::make_unique<Win32Platform>(std::move(context));
+    if (auto started = platform->start(); !started) return qv::unexpected(started.error());
+    return std::unique_ptr<Platform>(std::move(platform));
 }
 
 void terminate_now() noexcept {

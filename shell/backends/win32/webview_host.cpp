@@ -151,7 +151,14 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
         [&events](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             cotaskmem_string uri;
             if (const HRESULT hr = args->get_Uri(uri.put()); FAILED(hr)) return hr;
-            const bool proceed = events.navigation_starting(to_utf8(uri.view()));
+            BOOL user_initiated = FALSE;
+            if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
+            // NavigationStarting is the top-level document's own: Chromium lets another
+            // frame navigate the top-level document only with the user's activation.
+            const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::top,
+                                                 .user_gesture = user_initiated != FALSE,
+                                                 .by_top_document = true};
+            const bool proceed = events.navigation_starting(to_utf8(uri.view()), facts).proceed;
             return args->put_Cancel(proceed ? FALSE : TRUE);
         });
     if (const HRESULT hr = webview_->add_NavigationStarting(on_navigation.get(), &token);
@@ -189,6 +196,32 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
         return qv::unexpected(hresult_error("Listening for new-window requests", hr));
     }
     new_window_requested_ = token;
+
+    // A frame's navigation to a scheme registered with Windows (mailto:, ms-msdt:, …) does
+    // not pass NavigationStarting; WebView2 would ask the user and start the handler
+    // itself. Cancel it always and hand off only what the shell's rule allows. A runtime
+    // without the event has no such road to bypass.
+    if (auto webview18 = webview_.try_query<ICoreWebView2_18>()) {
+        auto on_launch = make_callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+            [&events](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+                const HRESULT cancelled = args->put_Cancel(TRUE);
+                cotaskmem_string uri;
+                if (FAILED(args->get_Uri(uri.put()))) return cancelled;
+                BOOL user_initiated = FALSE;
+                if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
+                const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::child,
+                                                     .user_gesture = user_initiated != FALSE,
+                                                     .by_top_document = false};
+                (void)events.navigation_starting(to_utf8(uri.view()), facts);
+                return cancelled;
+            });
+        if (const HRESULT hr = webview18->add_LaunchingExternalUriScheme(on_launch.get(), &token);
+            FAILED(hr)) {
+            return qv::unexpected(hresult_error("Listening for external scheme launches", hr));
+        }
+        webview18_ = std::move(webview18);
+        launching_external_uri_scheme_ = token;
+    }
     return {};
 }
 
@@ -255,6 +288,9 @@ WebViewHost::~WebViewHost() {
         if (new_window_requested_) {
             (void)webview_->remove_NewWindowRequested(*new_window_requested_);
         }
+    }
+    if (webview18_ && launching_external_uri_scheme_) {
+        (void)webview18_->remove_LaunchingExternalUriScheme(*launching_external_uri_scheme_);
     }
     // Closing releases the browser and every handler it still holds.
     if (controller_) (void)controller_->Close();

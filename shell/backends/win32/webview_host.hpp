@@ -67,6 +67,9 @@ class WebViewHost {
     std::optional<EventRegistrationToken> navigation_starting_;
     std::optional<EventRegistrationToken> web_message_received_;
     std::optional<EventRegistrationToken> new_window_requested_;
+    // Where the runtime offers it (ICoreWebView2_18).
+    com_ptr<webview2::ICoreWebView2_18> webview18_;
+    std::optional<EventRegistrationToken> launching_external_uri_scheme_;
 };
 
 }  // namespace qv::shell::win32

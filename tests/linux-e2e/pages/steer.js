@@ -12,8 +12,9 @@ async function attempt(command, args) {
     return "rejected:" + error;
   }
 }
+// Actions get their own index; a page loaded with ?from=<index> starts there.
 async function steer(actions) {
-  for (let next = 0; ;) {
+  for (let next = Number(new URLSearchParams(location.search).get("from") || 0); ;) {
     let name = "";
     try {
       name = await (await fetch("/__next?n=" + next)).text();
@@ -25,7 +26,7 @@ async function steer(actions) {
     if (!name) continue;
     next++;
     try {
-      if (actions[name]) await actions[name]();
+      if (actions[name]) await actions[name](next);
     } catch (error) {
       // As above: the action's own requests may have been stopped.
     }

@@ -85,6 +85,29 @@ NAVIGATIONS = [
     ("back on the app", START, [], [PROCEED]),
 ]
 
+# Frames' navigations to schemes registered with Windows (LaunchingExternalUriScheme):
+# (name, uri, user-initiated, what the handler receives or None). Always cancelled:
+# WebView2's own prompt never appears.
+LAUNCHES = [
+    ("frame ms-msdt, user", "ms-msdt:-id PCWDiagnostic /skip force", True, None),
+    ("frame search-ms, user", "search-ms:query=invoice&crumb=location:C:\\", True, None),
+    ("frame mailto, user", "mailto:frame@example.com?subject=from a frame", True,
+     "mailto:frame@example.com?subject=from%20a%20frame"),
+    ("frame mailto, script", "mailto:script@example.com", False, None),
+    ("frame tel, script", "tel:+15550199", False, None),
+    ("frame https, user", "https://example.com/in-a-frame", True, None),
+]
+
+# One burst of top-level hand-offs after a pause that refills the allowance: 4 go, the
+# rest are dropped with one line on standard error.
+BURST = ["mailto:burst%d@example.com" % n for n in range(1, 7)]
+BURST_HANDED = BURST[:4]
+RATE_LINE = ("window main: dropping hand-offs beyond 2 a second (bursts of 4) and repeats of "
+             "an address within a second")
+
+# Between hand-offs of the session, so that the rate limit never meets them.
+HANDOFF_PAUSE_MS = 550
+
 FOREIGN = "https://example.com/docs"
 
 

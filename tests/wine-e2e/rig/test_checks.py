@@ -24,7 +24,32 @@ def navigation_log(fault=None):
                 cancel = not cancel
             log.append({"event": "navigation_starting", "uri": target, "cancel": cancel,
                         "handlers": 1})
+    log += [{"event": "navigation_starting", "uri": uri, "cancel": True, "handlers": 1}
+            for uri in table.BURST]
     return case, log
+
+
+def launch_log(fault=None):
+    log = [{"call": "webview.add_LaunchingExternalUriScheme", "token": 9}]
+    for index, (_name, uri, user, _handoff) in enumerate(table.LAUNCHES):
+        log.append({"event": "launching_external_uri_scheme", "uri": uri, "user_initiated": user,
+                    "handlers": 1, "cancel": not (fault == "prompt" and index == 0)})
+    return log
+
+
+def relay_trace(fault=None):
+    """Wine relay lines: the stand-in's handler marks and the program's ShellExecuteExW."""
+    mark = '0024:Call KERNEL32.OutputDebugStringW(%s L"qv-standin: handlers %s") ret=1'
+    shell = '0024:Call shell32.ShellExecuteExW(0021fb20) ret=140001234'
+    lines = []
+    for _ in range(3):
+        lines += [mark % ("00001", "begin")]
+        if fault == "nested":
+            lines.append(shell)
+        lines += [mark % ("00001", "end")]
+        if fault != "nested":
+            lines.append(shell)
+    return "\n".join(lines)
 
 
 def records(fault=None):
@@ -107,6 +132,13 @@ def main():
         ("hand-off: faithful", failures(ts.check_handoffs, records(), case) == 0),
         ("hand-off: split argument", failures(ts.check_handoffs, records("split"), case) > 0),
         ("hand-off: one missing", failures(ts.check_handoffs, records("missing"), case) > 0),
+        ("frames: faithful", failures(ts.check_launches, launch_log(), case) == 0),
+        ("frames: WebView2's prompt left to appear",
+         failures(ts.check_launches, launch_log("prompt"), case) > 0),
+        ("hand-off: after the handlers",
+         failures(ts.check_handoffs_after_handlers, relay_trace(), 3) == 0),
+        ("hand-off: inside a handler",
+         failures(ts.check_handoffs_after_handlers, relay_trace("nested"), 3) > 0),
         ("window: faithful", failures(ts.check_window, window_log(), short) == 0),
         ("window: wrong title", failures(ts.check_window, window_log("title"), short) > 0),
         ("window: bounds short of the client area",

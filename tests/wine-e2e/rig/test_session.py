@@ -55,6 +55,8 @@ CASES = {
     "machine-behind-stale-user-entry": Case("machine", stale_user_entry=True),
     "settings-base-only": Case("machine", faults={"settings_level": 1}),
     "settings-without-9": Case("machine", faults={"settings_level": 8}),
+    # A runtime without ICoreWebView2_18: no LaunchingExternalUriScheme to handle.
+    "webview-without-18": Case("machine", faults={"webview_level": 17}),
     "environment-fails": Case("machine", faults={"environment": "0x80004005"},
                               failure_hresult="80004005", export_calls=2),
     "environment-call-fails": Case("machine", faults={"environment_call": "0x80070005"},
@@ -124,7 +126,7 @@ def install(prefix, case, runtime_dll, session, work):
         f'"LogPixels"={dpi}',
         r"[HKEY_CURRENT_USER\Software\Wine\Debug]",
         '"RelayInclude"="RegGetValueW;GetFileAttributesW;LoadLibraryW;LoadLibraryExW;'
-        'CreateWindowExW"',
+        'CreateWindowExW;OutputDebugStringW;ShellExecuteExW"',
         "",
     ]
     lines += [rf"[{edge_update}\ClientState\{GUID}]", f'"EBWebView"={reg_string(folder)}', ""]
@@ -151,8 +153,18 @@ def session_steps(case):
         {"do": "resize", "width": round(1000 * scale), "height": round(700 * scale)},
         {"do": "probe", "tag": "resized"},
     ]
-    for _name, uri, redirects, _outcomes in table.NAVIGATIONS:
-        steps.append({"do": "navigate", "uri": uri, "redirects": redirects})
+    for _name, uri, redirects, outcomes in table.NAVIGATIONS:
+        step = {"do": "navigate", "uri": uri, "redirects": redirects}
+        if any(handoff for _cancel, handoff in outcomes):
+            step["pause_ms"] = table.HANDOFF_PAUSE_MS
+        steps.append(step)
+    for _name, uri, user, handoff in table.LAUNCHES:
+        step = {"do": "launch_external", "uri": uri, "user": user}
+        if handoff:
+            step["pause_ms"] = table.HANDOFF_PAUSE_MS
+        steps.append(step)
+    steps.append({"do": "probe", "tag": "before-burst", "pause_ms": 2100})
+    steps.append({"do": "navigate_each", "uris": table.BURST})
     for source, message, _expected in table.MESSAGES:
         step = {"do": "message", "source": source}
         if isinstance(message, tuple):
@@ -168,8 +180,10 @@ def session_steps(case):
 def expected_handoffs(case):
     if not case.full_session:
         return []
-    return [handoff for *_rest, outcomes in table.NAVIGATIONS
-            for _cancel, handoff in outcomes if handoff is not None]
+    return ([handoff for *_rest, outcomes in table.NAVIGATIONS
+             for _cancel, handoff in outcomes if handoff is not None] +
+            [handoff for *_rest, handoff in table.LAUNCHES if handoff is not None] +
+            table.BURST_HANDED)
 
 
 def run(prefix, program, run_program, env):
@@ -435,9 +449,10 @@ def check_navigation(check, log, case, decide):
     for name, uri, redirects, outcomes in table.NAVIGATIONS:
         for target, outcome in zip([uri] + redirects, outcomes):
             expected.append((name, target, outcome))
-    scripted = starts[1:]
-    check("navigation: every scripted start was delivered", len(scripted) == len(expected),
-          f"{len(scripted)} of {len(expected)}")
+    scripted = starts[1:len(expected) + 1]
+    check("navigation: every scripted start was delivered",
+          len(starts) - 1 == len(expected) + len(table.BURST),
+          f"{len(starts) - 1} of {len(expected) + len(table.BURST)}")
     for (name, uri, (cancel, handoff)), event in zip(expected, scripted):
         check(f"navigation: {name}: {'cancelled' if cancel else 'proceeds'}",
               event["uri"] == uri and event["cancel"] == cancel, json.dumps(event))
@@ -445,6 +460,55 @@ def check_navigation(check, log, case, decide):
             answer = decide.get(uri)
             check(f"navigation: {name}: agrees with navprobe decide",
                   answer == {"proceed": not cancel, "handoff": handoff}, json.dumps(answer))
+
+
+def check_launches(check, log, case):
+    launches = [e for e in log if e.get("event") == "launching_external_uri_scheme"]
+    registered = [e for e in log if e.get("call") == "webview.add_LaunchingExternalUriScheme"]
+    if case.faults.get("webview_level", 18) < 18:
+        check("frames: no ICoreWebView2_18, no LaunchingExternalUriScheme handler",
+              not registered, json.dumps(registered))
+        return
+    check("frames: one LaunchingExternalUriScheme handler", len(registered) == 1,
+          json.dumps(registered))
+    if not case.full_session:
+        return
+    check("frames: every scripted launch was delivered", len(launches) == len(table.LAUNCHES),
+          f"{len(launches)} of {len(table.LAUNCHES)}")
+    for (name, uri, user, _handoff), event in zip(table.LAUNCHES, launches):
+        check(f"frames: {name}: cancelled, WebView2 asks nobody",
+              event["uri"] == uri and event["user_initiated"] == user and event["cancel"]
+              and event["handlers"] == 1, json.dumps(event))
+
+
+def check_burst(check, log, case, program_stderr):
+    if not case.full_session:
+        return
+    starts = [e for e in log if e.get("event") == "navigation_starting"]
+    burst = starts[-len(table.BURST):]
+    check("rate: the burst's navigations were all cancelled",
+          [e["uri"] for e in burst] == table.BURST and all(e["cancel"] for e in burst),
+          json.dumps(burst))
+    check("rate: one line on standard error for the dropped hand-offs",
+          program_stderr.strip().splitlines() == [table.RATE_LINE], program_stderr[-400:])
+
+
+def check_handoffs_after_handlers(check, stderr, count):
+    """From Wine's relay trace: every ShellExecuteExW ran outside the runtime's event
+    handlers (the stand-in marks where it invokes them)."""
+    inside, calls, nested = False, 0, 0
+    for line in stderr.splitlines():
+        m = re.search(r":Call [\w.]*\.(\w+)\((.*)\) ret=", line)
+        if not m:
+            continue
+        function, args = m.groups()
+        if function == "OutputDebugStringW" and "qv-standin: handlers" in args:
+            inside = "handlers begin" in args
+        elif function == "ShellExecuteExW":
+            calls += 1
+            nested += inside
+    check(f"hand-off: {count} ShellExecuteExW calls, none inside an event handler",
+          calls == count and nested == 0, f"{calls} calls, {nested} inside a handler")
 
 
 def check_handoffs(check, records, case):
@@ -603,7 +667,10 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
         check_window(check, log, case)
         check_scripts(check, log, scripts)
         check_navigation(check, log, case, decide)
+        check_launches(check, log, case)
         check_handoffs(check, records, case)
+        if case.trace_loader:
+            check_handoffs_after_handlers(check, stderr, len(expected_handoffs(case)))
         if case.full_session:
             check_bridge(check, log, bridge)
             popup = [e for e in log if e.get("event") == "new_window_requested"]
@@ -619,7 +686,11 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
         released = [e for e in log if e.get("event") == "runtime_released"]
         check("every runtime object the program was given was released before it ended",
               len(released) == 1, json.dumps(released))
-        check("standard error is empty", program_stderr.strip() == "", program_stderr[-300:])
+        if case.full_session:
+            check_burst(check, log, case, program_stderr)
+        else:
+            check("standard error is empty", program_stderr.strip() == "",
+                  program_stderr[-300:])
     print(f"{check.failed} failed")
     return 1 if check.failed else 0
 

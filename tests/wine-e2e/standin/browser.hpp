@@ -71,14 +71,32 @@ struct Browser : std::enable_shared_from_this<Browser> {
     Handlers<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
     Handlers<ICoreWebView2DocumentTitleChangedEventHandler> document_title_changed;
+    Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme;
 
     Log& log() { return runtime->log(); }
 
     // Raises NavigationStarting; returns whether a handler cancelled the navigation.
     bool raise_navigation_starting(const std::wstring& uri, bool redirected, std::uint64_t id);
+    // Raises LaunchingExternalUriScheme (a frame's navigation to a scheme registered with
+    // Windows); returns whether a handler cancelled it.
+    bool raise_launching_external(const std::wstring& uri, bool user_initiated);
     // The program asked to navigate: the event follows later, from the message loop.
     void navigate_requested(std::wstring uri);
     void close();
+};
+
+// The web view's ICoreWebView2_18 (webview18.cpp), sharing the web view's lifetime.
+struct Face18;
+class WebView18Face {
+  public:
+    WebView18Face(ICoreWebView2* owner, Browser* browser);
+    ~WebView18Face();
+    WebView18Face(const WebView18Face&) = delete;
+    WebView18Face& operator=(const WebView18Face&) = delete;
+    [[nodiscard]] ICoreWebView2_18* get() const;
+
+  private:
+    std::unique_ptr<Face18> storage_;
 };
 
 // Plays the session's steps one after another, each from its own posted task.
@@ -105,6 +123,9 @@ Ref<ICoreWebView2NavigationStartingEventArgs> make_navigation_args(
     std::shared_ptr<Outcome> outcome);
 Ref<ICoreWebView2WebMessageReceivedEventArgs> make_message_args(std::shared_ptr<Browser> browser,
                                                                 std::wstring source, json message);
+Ref<ICoreWebView2LaunchingExternalUriSchemeEventArgs> make_launching_args(
+    std::shared_ptr<Browser> browser, std::wstring uri, bool user_initiated,
+    std::shared_ptr<Outcome> outcome);
 Ref<ICoreWebView2NewWindowRequestedEventArgs> make_new_window_args(
     std::shared_ptr<Browser> browser, std::wstring uri, std::shared_ptr<Outcome> outcome);
 

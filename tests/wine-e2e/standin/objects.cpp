@@ -181,6 +181,66 @@ class Deferral final : public ComObject<ICoreWebView2Deferral> {
     std::shared_ptr<Browser> b_;
 };
 
+class LaunchingArgs final : public ComObject<ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+  public:
+    LaunchingArgs(std::shared_ptr<Browser> b, std::wstring uri, bool user_initiated,
+                  std::shared_ptr<Outcome> outcome)
+        : b_(std::move(b)),
+          uri_(std::move(uri)),
+          user_initiated_(user_initiated),
+          outcome_(std::move(outcome)) {}
+    ~LaunchingArgs() override { b_->log().event("released", {{"object", "launching_args"}}); }
+
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        b_->log().call("launching_args.get_Uri");
+        if (!uri) return E_POINTER;
+        *uri = cotaskmem_copy(uri_);
+        return *uri ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* origin) override {
+        b_->log().call("launching_args.get_InitiatingOrigin");
+        if (!origin) return E_POINTER;
+        *origin = cotaskmem_copy(L"https://frame.example");
+        return *origin ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+        b_->log().call("launching_args.get_IsUserInitiated");
+        if (!value) return E_POINTER;
+        *value = user_initiated_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+        b_->log().call("launching_args.get_Cancel");
+        if (!cancel) return E_POINTER;
+        *cancel = outcome_->cancel ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        b_->log().call("launching_args.put_Cancel", {{"value", cancel != FALSE}});
+        outcome_->cancel = cancel != FALSE;
+        ++outcome_->cancel_puts;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+        b_->log().call("launching_args.GetDeferral");
+        if (!deferral) return E_POINTER;
+        *deferral = make<ICoreWebView2Deferral, Deferral>(b_).get();
+        (*deferral)->AddRef();
+        return S_OK;
+    }
+
+  private:
+    void* find(REFIID iid) override {
+        return is<ICoreWebView2LaunchingExternalUriSchemeEventArgs>(iid)
+                   ? static_cast<ICoreWebView2LaunchingExternalUriSchemeEventArgs*>(this)
+                   : nullptr;
+    }
+    std::shared_ptr<Browser> b_;
+    std::wstring uri_;
+    bool user_initiated_;
+    std::shared_ptr<Outcome> outcome_;
+};
+
 class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
   public:
     NewWindowArgs(std::shared_ptr<Browser> b, std::wstring uri, std::shared_ptr<Outcome> outcome)
@@ -263,6 +323,13 @@ Ref<ICoreWebView2NewWindowRequestedEventArgs> make_new_window_args(
     std::shared_ptr<Browser> browser, std::wstring uri, std::shared_ptr<Outcome> outcome) {
     return make<ICoreWebView2NewWindowRequestedEventArgs, NewWindowArgs>(
         std::move(browser), std::move(uri), std::move(outcome));
+}
+
+Ref<ICoreWebView2LaunchingExternalUriSchemeEventArgs> make_launching_args(
+    std::shared_ptr<Browser> browser, std::wstring uri, bool user_initiated,
+    std::shared_ptr<Outcome> outcome) {
+    return make<ICoreWebView2LaunchingExternalUriSchemeEventArgs, LaunchingArgs>(
+        std::move(browser), std::move(uri), user_initiated, std::move(outcome));
 }
 
 std::string iid_text(REFIID iid) {

@@ -4,6 +4,11 @@
 //   {"do":"message","source":S,"string":T}          chrome.webview.postMessage(T)
 //   {"do":"message","source":S,"json":V}            postMessage of a non-string value
 //   {"do":"new_window","uri":U}                      window.open / target=_blank
+//   {"do":"navigate_each","uris":[U1,...]}           navigations started one after the
+//                                                    other within one message
+//   {"do":"launch_external","uri":U,"user":B}        a frame's navigation to a scheme
+//                                                    registered with Windows
+//   any step may carry "pause_ms": the next step waits that long
 //   {"do":"probe","tag":X}                           window facts into the log
 //   {"do":"resize","width":W,"height":H}             SetWindowPos on the top-level window
 //   {"do":"close"}                                   WM_CLOSE to the top-level window
@@ -99,7 +104,7 @@ void dpi_changed(Browser& b, const json& step) {
                   {{"suggested", rect_json(suggested)}, {"window", rect_json(window)}});
 }
 
-void next_step(const std::shared_ptr<Browser>& b, std::size_t index);
+void next_step(const std::shared_ptr<Browser>& b, std::size_t index, unsigned pause_ms = 0);
 
 void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
     const json& steps = b->runtime->session().at("steps");
@@ -124,19 +129,30 @@ void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
         resize(*b, step);
     } else if (action == "dpi_changed") {
         dpi_changed(*b, step);
+    } else if (action == "navigate_each") {
+        for (const auto& uri : step.at("uris"))
+            b->raise_navigation_starting(utf16(uri.get<std::string>()), false, ++b->navigation_id);
+    } else if (action == "launch_external") {
+        b->raise_launching_external(utf16(step.at("uri").get<std::string>()),
+                                    step.value("user", false));
     } else if (action == "close") {
         PostMessageW(top_level(*b), WM_CLOSE, 0, 0);
     }
-    next_step(b, index + 1);
+    next_step(b, index + 1, step.value("pause_ms", 0u));
 }
 
 // A queued step must not keep the web view alive: a program that has closed and released
 // it may unload this DLL right away.
-void next_step(const std::shared_ptr<Browser>& b, std::size_t index) {
+void next_step(const std::shared_ptr<Browser>& b, std::size_t index, unsigned pause_ms) {
     std::weak_ptr<Browser> weak = b;
-    b->runtime->dispatcher().post([weak, index] {
+    auto task = [weak, index] {
         if (const auto alive = weak.lock(); alive && !alive->closed) run_step(alive, index);
-    });
+    };
+    if (pause_ms == 0) {
+        b->runtime->dispatcher().post(std::move(task));
+    } else {
+        b->runtime->dispatcher().post_after(pause_ms, std::move(task));
+    }
 }
 
 }  // namespace

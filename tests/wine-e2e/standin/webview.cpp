@@ -33,7 +33,8 @@ namespace {
 
 class WebView final : public ComObject<ICoreWebView2> {
   public:
-    explicit WebView(std::shared_ptr<Browser> b) : b_(std::move(b)), settings_(make_settings(b_)) {
+    explicit WebView(std::shared_ptr<Browser> b)
+        : b_(std::move(b)), settings_(make_settings(b_)), face18_(this, b_.get()) {
         b_->webview = this;
     }
     ~WebView() override {
@@ -211,7 +212,11 @@ class WebView final : public ComObject<ICoreWebView2> {
         return S_OK;
     }
     void* find(REFIID iid) override {
-        return is<ICoreWebView2>(iid) ? static_cast<ICoreWebView2*>(this) : nullptr;
+        if (is<ICoreWebView2>(iid)) return static_cast<ICoreWebView2*>(this);
+        if (is<ICoreWebView2_18>(iid) && b_->runtime->faults().webview_level >= 18) {
+            return face18_.get();
+        }
+        return nullptr;
     }
     void query_seen(REFIID iid, bool offered) override {
         b_->log().call("webview.QueryInterface", {{"iid", iid_text(iid)}, {"offered", offered}});
@@ -219,6 +224,7 @@ class WebView final : public ComObject<ICoreWebView2> {
 
     std::shared_ptr<Browser> b_;
     Ref<ICoreWebView2Settings> settings_;
+    WebView18Face face18_;
 };
 
 #undef QV_EVENT

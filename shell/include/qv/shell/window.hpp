@@ -16,14 +16,25 @@ struct LogicalSize {
     double height = 0;
 };
 
-// Asked before each navigation of a window's top-level document: true lets it proceed.
-using NavigationCallback = std::function<bool(const url::Url&)>;
+// What a window's navigation callback says about one navigation.
+struct NavigationVerdict {
+    bool proceed = true;
+    // Text for the link-opening facility's open operation, or nullopt. The shell opens it
+    // only when the navigation is known to be the top-level document's own or the user
+    // started it, at a bounded rate, and after the engine's event handler has returned.
+    std::optional<std::string> handoff;
+};
+
+// Asked before each navigation of a window's top-level document and before a frame's
+// navigation to anything but http(s); an engine that cannot tell frames apart has every
+// navigation asked about. Pure: the shell acts on the verdict.
+using NavigationCallback = std::function<NavigationVerdict(const url::Url&)>;
 
 class Window {
-public:
+  public:
     [[nodiscard]] const std::string& label() const noexcept { return label_; }
 
-private:
+  private:
     friend class WindowBuilder;
     explicit Window(std::string label) : label_(std::move(label)) {}
     std::string label_;
@@ -32,7 +43,7 @@ private:
 // Describes a window with a web view; build() creates it on the calling (main) thread.
 // The window lives until the user closes it, whether or not the Window is kept.
 class WindowBuilder {
-public:
+  public:
     WindowBuilder(App& app, std::string label, url::Url first_address);
 
     WindowBuilder& title(std::string title);
@@ -45,7 +56,7 @@ public:
 
     Result<Window> build() &&;
 
-private:
+  private:
     AppHandle app_;
     std::string label_;
     url::Url first_address_;
