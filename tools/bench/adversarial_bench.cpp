@@ -16,7 +16,6 @@
 
 #include "adversarial_inputs.hpp"
 #include "command_bridge.hpp"
-#include "external_handoff.hpp"
 #include "navigation_filter.hpp"
 #include "qv/app_config.hpp"
 #include "qv/url/url.hpp"
@@ -32,10 +31,9 @@ using qv::bench::Target;
 std::size_t judge_navigation(std::string_view address) {
     const auto destination = qv::url::parse(address);
     if (!destination) return 0;
-    const qv::program::Decision decision = qv::program::decide(*destination);
-    if (!decision.handoff) return 1;
-    const auto text = qv::program::handoff_text(*decision.handoff);
-    return text ? text->size() : 2;
+    const qv::program::Verdict verdict =
+        qv::program::decide(*destination, qv::app_config::web_app_host);
+    return verdict.handoff ? verdict.handoff->size() : 1;
 }
 
 // What the shell does with one page message: the main window's bridge answers it.
