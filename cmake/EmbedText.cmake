@@ -1,10 +1,16 @@
-# qv_embed_text(<target> NAMESPACE <ns> [VARIABLES <NAME>=<value>...] FILES <name>=<file>...)
+# qv_embed_text(<target> NAMESPACE <ns> [VARIABLES <NAME>=<value>...] [NAMES <names>...]
+#               FILES <name>=<file>...)
 # Makes <target>, an interface library with a generated header "<target>.hpp" that holds
 # each file's text as `inline constexpr std::string_view <name>` in namespace <ns>.
-# "@NAME@" in a file is replaced by the value given under VARIABLES. The text is taken
-# byte for byte otherwise.
+# "@NAME@" in a file is replaced by the value given under VARIABLES or by the name of a
+# qv_add_names target given under NAMES; one left unreplaced is an error. The text is
+# taken byte for byte otherwise.
 function(qv_embed_text target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAMESPACE" "VARIABLES;FILES")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAMESPACE" "VARIABLES;NAMES;FILES")
+    foreach(names IN LISTS ARG_NAMES)
+        get_target_property(entries ${names} QV_NAMES)
+        list(APPEND ARG_VARIABLES ${entries})
+    endforeach()
     set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}")
     set(header "${out_dir}/${target}.hpp")
     set(args "-DOUT=${header}" "-DNAMESPACE=${ARG_NAMESPACE}")

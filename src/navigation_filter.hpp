@@ -11,12 +11,14 @@
 
 #include "qv/shell/window.hpp"
 #include "qv/url/url.hpp"
+#include "qv_program_names.hpp"
 
 namespace qv::program {
 
 // The path of hand-off navigations on the web application host; the page script sends
-// links and pop-up windows there with the target address in the query key "u".
-inline constexpr std::string_view handoff_path = "/__qv_external";
+// links and pop-up windows there with the target address in the query key "u". Defined
+// in src/CMakeLists.txt (qv_program_names), which also writes it into the page script.
+inline constexpr std::string_view handoff_path = names::handoff_path;
 
 struct Verdict {
     bool proceed = true;

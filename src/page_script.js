@@ -9,7 +9,7 @@
       return;
     }
     if (u.protocol === "blob:" || u.protocol === "data:") return;
-    location.assign("/__qv_external?u=" + encodeURIComponent(u.href));
+    location.assign("@HANDOFF_PATH@?u=" + encodeURIComponent(u.href));
   }
   window.open = function (url) {
     if (url) out(url);

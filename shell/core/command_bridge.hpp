@@ -5,10 +5,10 @@
 //   native -> page   {"id":<integer>,"ok":<value>}  or  {"id":<integer>,"error":"<text>"}
 // The page side is shell/scripts/bridge.js. WebView2 carries the page's text with
 // chrome.webview.postMessage and the reply with PostWebMessageAsString; WebKitGTK carries
-// it to the "qvshell" script message handler and returns the reply text as the value of
-// the handler's promise. An empty reply text means there is nothing to answer (a message
-// too malformed to name its id): WebView2 posts nothing, WebKitGTK returns the empty text,
-// which the page side turns into a rejection.
+// it to the script message handler names::message_handler (qv_shell_names.hpp) and
+// returns the reply text as the value of the handler's promise. An empty reply text means
+// there is nothing to answer (a message too malformed to name its id): WebView2 posts
+// nothing, WebKitGTK returns the empty text, which the page side turns into a rejection.
 #pragma once
 
 #include <cstddef>

@@ -18,11 +18,6 @@
 
 namespace qv::shell {
 
-// The page global of the bridge script; internal to the shell.
-inline constexpr std::string_view bridge_global = "__QVSHELL_INTERNALS__";
-// The name of the WebKitGTK script message handler the bridge script posts to.
-inline constexpr std::string_view webkit_message_handler = "qvshell";
-
 // Wraps `script` as
 //     if (window === window.top) {
 //     <script>

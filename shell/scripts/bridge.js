@@ -1,11 +1,13 @@
 // The page side of the shell's command bridge. It defines one frozen, non-configurable
-// global, __QVSHELL_INTERNALS__, whose invoke(cmd, args) sends a command to the native
-// side and returns a promise that resolves with the answer's value or rejects with its
-// error text. Wire format (see shell/core/command_bridge.hpp):
+// global, @BRIDGE_GLOBAL@, whose invoke(cmd, args) sends a command to the native side and
+// returns a promise that resolves with the answer's value or rejects with its error text.
+// The names between at signs are filled in at build time (shell/CMakeLists.txt).
+// Wire format (see shell/core/command_bridge.hpp):
 //   page -> native: {"id":<int>,"cmd":"<name>","args":{...}}
 //   native -> page: {"id":<int>,"ok":<value>} or {"id":<int>,"error":"<text>"}
 // Transports: WebView2 (chrome.webview.postMessage, replies as "message" events) and
-// WebKitGTK (the "qvshell" script message handler, whose promise carries the reply).
+// WebKitGTK (the "@MESSAGE_HANDLER@" script message handler, whose promise carries the
+// reply).
 // Everything the bridge uses is captured here, before any script of the page runs.
 (function () {
   "use strict";
@@ -37,7 +39,7 @@
 
   var webview = window.chrome && window.chrome.webview;
   var webkit = window.webkit && window.webkit.messageHandlers &&
-      window.webkit.messageHandlers.qvshell;
+      window.webkit.messageHandlers["@MESSAGE_HANDLER@"];
   if (webview && typeof webview.postMessage === "function") {
     var post = webview.postMessage;
     webview.addEventListener("message", function (event) {
@@ -83,7 +85,7 @@
     });
   }
 
-  Object.defineProperty(window, "__QVSHELL_INTERNALS__", {
+  Object.defineProperty(window, "@BRIDGE_GLOBAL@", {
     value: Object.freeze({ invoke: invoke }),
     writable: false,
     enumerable: false,

@@ -3,7 +3,7 @@
 // facility's open-address command. Whether the command is allowed is the bridge's
 // matter; the answer is not waited for.
 (function () {
-  var bridge = window.__QVSHELL_INTERNALS__;
+  var bridge = window["@BRIDGE_GLOBAL@"];
   var NodeCtor = window.Node;
   var URLCtor = window.URL;
   var then = Promise.prototype.then;

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "navigation_filter.hpp"
 #include "page_scripts.hpp"
 #include "quarvel-desktop_page_script.hpp"
 #include "qv/app_config.hpp"
 #include "qv/shell/link_opener.hpp"
+#include "qv_shell_names.hpp"
 #include "qv_shell_scripts.hpp"
 
 namespace {
@@ -39,17 +41,28 @@ TEST(DesktopPageScript, IsPlainAsciiWithTheHostAsALiteral) {
     EXPECT_TRUE(desktop_page_script.starts_with("(function () {"));
 }
 
+TEST(DesktopPageScript, SendsHandOffsToThePathTheFilterRecognises) {
+    const std::string assign =
+        concat({"location.assign(\"", qv::program::handoff_path, "?u=\" + encodeURIComponent("});
+    EXPECT_NE(desktop_page_script.find(assign), std::string_view::npos);
+}
+
 TEST(ShellScripts, NameTheCommandAndGlobalsTheNativeSideUses) {
     EXPECT_TRUE(is_ascii(qv::shell::scripts::bridge));
     EXPECT_TRUE(is_ascii(qv::shell::scripts::link_opener_click));
+    EXPECT_EQ(qv::shell::scripts::bridge.find('@'), std::string_view::npos);
+    EXPECT_EQ(qv::shell::scripts::link_opener_click.find('@'), std::string_view::npos);
     const auto quoted = [](std::string_view s) { return concat({"\"", s, "\""}); };
     EXPECT_NE(qv::shell::scripts::link_opener_click.find(
                   quoted(qv::shell::LinkOpener::open_address_command)),
               std::string_view::npos);
-    EXPECT_NE(qv::shell::scripts::bridge.find(quoted(qv::shell::bridge_global)),
+    const std::string global = concat({"window[", quoted(qv::shell::names::bridge_global), "]"});
+    EXPECT_NE(qv::shell::scripts::link_opener_click.find(global), std::string_view::npos);
+    EXPECT_NE(qv::shell::scripts::bridge.find(
+                  concat({"defineProperty(window, ", quoted(qv::shell::names::bridge_global)})),
               std::string_view::npos);
     EXPECT_NE(qv::shell::scripts::bridge.find(
-                  concat({"messageHandlers.", qv::shell::webkit_message_handler})),
+                  concat({"messageHandlers[", quoted(qv::shell::names::message_handler), "]"})),
               std::string_view::npos);
 }
 

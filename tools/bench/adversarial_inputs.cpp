@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "navigation_filter.hpp"
 #include "qv/app_config.hpp"
 
 namespace qv::bench {
@@ -49,7 +50,8 @@ std::string encode_component(std::string_view text) {
 }
 
 std::string handoff_prefix() {
-    return "https://" + std::string(app_config::web_app_host) + "/__qv_external?u=";
+    return "https://" + std::string(app_config::web_app_host) + std::string(program::handoff_path) +
+           "?u=";
 }
 
 // prefix + unit repeated + suffix, no longer than `size` (and at least one unit).
@@ -200,7 +202,8 @@ std::string credentials(std::size_t size) {
     return repeated("http://", "a:b@", "example.com/", size);
 }
 std::string query_pairs(std::size_t size) {
-    return repeated("https://" + std::string(app_config::web_app_host) + "/__qv_external?",
+    return repeated("https://" + std::string(app_config::web_app_host) +
+                        std::string(program::handoff_path) + "?",
                     "x=%41%42&&", "u=http%3A%2F%2Fexample.com%2F", size);
 }
 

@@ -4,14 +4,16 @@
 
 #include "profile.hpp"
 #include "qv_gtk_scripts.hpp"
+#include "qv_shell_names.hpp"
 
 namespace qv::shell::gtk {
 
 namespace {
 
-// The isolated script world that alone can reach the bridge's message handler.
-constexpr const char* bridge_world = "qvshell";
-constexpr const char* bridge_handler = "qvshell";
+// The bridge's message handler, and the isolated script world that alone can reach it
+// (named after the handler).
+constexpr const char* bridge_handler = names::message_handler;
+constexpr const char* bridge_world = names::message_handler;
 
 void add_top_frame_script(WebKitUserContentManager* content, std::string_view source,
                           const char* world) {
@@ -97,8 +99,9 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     add_top_frame_script(content, scripts::relay, bridge_world);
     for (const std::string& script : spec.scripts)
         add_top_frame_script(content, script, nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::qvshell",
-                     G_CALLBACK(&WebWindow::on_script_message), this);
+    const std::string received =
+        std::string("script-message-with-reply-received::") + bridge_handler;
+    g_signal_connect(content, received.c_str(), G_CALLBACK(&WebWindow::on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler,
                                                                            bridge_world);
 

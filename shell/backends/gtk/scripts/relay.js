@@ -1,14 +1,14 @@
 // The command bridge's relay, run in the shell's isolated script world of the top-level
-// document only: the one place from which the "qvshell" message handler can be reached.
-// It forwards the texts that the document's transport (transport.js) hands it and
-// returns the native side's answers the same way.
+// document only: the one place from which the "@MESSAGE_HANDLER@" message handler can be
+// reached. It forwards the texts that the document's transport (transport.js) hands it
+// and returns the native side's answers the same way.
 (function () {
-  var handler = window.webkit.messageHandlers.qvshell;
+  var handler = window.webkit.messageHandlers["@MESSAGE_HANDLER@"];
   function answer(id, ok, text) {
     var detail = JSON.stringify([id, ok, text]);
-    document.dispatchEvent(new CustomEvent("__qvshell_reply", { detail: detail }));
+    document.dispatchEvent(new CustomEvent("@RELAY_REPLY_EVENT@", { detail: detail }));
   }
-  document.addEventListener("__qvshell_request", function (event) {
+  document.addEventListener("@RELAY_REQUEST_EVENT@", function (event) {
     var request;
     try {
       request = JSON.parse(event.detail);

@@ -1,9 +1,10 @@
-// The command bridge's transport in WebKitGTK, page side. The "qvshell" script message
-// handler is registered in an isolated script world, and only the top-level document
-// runs a relay in that world (relay.js), so no frame can post to the handler. This
-// script gives the top-level document's own scripts (the bridge script among them) a
-// stand-in for window.webkit.messageHandlers.qvshell that reaches the relay through
-// DOM events. Everything it uses is captured before any script of the page runs.
+// The command bridge's transport in WebKitGTK, page side. The "@MESSAGE_HANDLER@" script
+// message handler is registered in an isolated script world, and only the top-level
+// document runs a relay in that world (relay.js), so no frame can post to the handler.
+// This script gives the top-level document's own scripts (the bridge script among them)
+// a stand-in for window.webkit.messageHandlers["@MESSAGE_HANDLER@"] that reaches the
+// relay through DOM events. Everything it uses is captured before any script of the page
+// runs.
 (function () {
   var doc = document;
   var dispatch = EventTarget.prototype.dispatchEvent;
@@ -19,7 +20,7 @@
   var mapDelete = Map.prototype.delete;
   var nextId = 1;
 
-  listen.call(doc, "__qvshell_reply", function (event) {
+  listen.call(doc, "@RELAY_REPLY_EVENT@", function (event) {
     var answer;
     try {
       answer = parse(event.detail);
@@ -39,11 +40,13 @@
       var id = nextId++;
       mapSet.call(pending, id, { resolve: resolve, reject: reject });
       var detail = stringify([id, String(text)]);
-      dispatch.call(doc, new EventCtor("__qvshell_request", { detail: detail }));
+      dispatch.call(doc, new EventCtor("@RELAY_REQUEST_EVENT@", { detail: detail }));
     });
   }
 
-  var handlers = Object.freeze({ qvshell: Object.freeze({ postMessage: postMessage }) });
+  var handlers = Object.freeze({
+    "@MESSAGE_HANDLER@": Object.freeze({ postMessage: postMessage })
+  });
   Object.defineProperty(window, "webkit", {
     value: Object.freeze({ messageHandlers: handlers }),
     writable: false,
