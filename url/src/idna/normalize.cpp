@@ -105,7 +105,7 @@ void compose_all(std::u32string& text) {
 // decomposition, has combining class 0 and never joins a starter before it. Most domains
 // are made of these, and skip the normalisation.
 bool stays_in_nfc(char32_t cp) {
-    if (cp < 0x300 || (cp >= kSBase && cp < kSBase + kSCount)) return true;
+    if (cp < 0x300 || (cp >= kSBase && cp < kSBase + kSCount) || is_plain(cp)) return true;
     const bool jamo_vowel_or_trailing =
         (cp >= kVBase && cp < kVBase + kVCount) || (cp > kTBase && cp < kTBase + kTCount);
     return !jamo_vowel_or_trailing && combining_class(cp) == 0 &&

@@ -56,6 +56,10 @@ Mapped map(std::string_view domain) {
             out.push_back(cp >= U'A' && cp <= U'Z' ? cp + (U'a' - U'A') : cp);
             continue;
         }
+        if (is_plain(cp)) {  // valid
+            out.push_back(cp);
+            continue;
+        }
         const Uts46Entry entry = uts46_entry(cp);
         switch (entry.status) {
             case Uts46Status::valid:
@@ -257,7 +261,7 @@ std::optional<std::string> to_ascii(std::string_view domain) {
     bool bidi_domain = false;
     const bool converted = labels.each([&bidi_domain](std::u32string_view text, bool) {
         for (const char32_t c : text) {
-            if (c < 0x80) continue;
+            if (c < 0x80 || is_plain(c)) continue;
             const BidiClass b = char_properties(c).bidi;
             if (b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN) {
                 bidi_domain = true;
