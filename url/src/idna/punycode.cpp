@@ -120,11 +120,12 @@ class PositionSet {
 // bits of the code point and then on the 10 above them (code points have 21 bits) for a
 // long text, where it is linear and needs two arrays of positions; std::sort of
 // (code point << 32 | position) numbers for a short one, where clearing the counts would
-// cost more.
+// cost more, or for one holding a number beyond the code points.
 std::vector<std::uint32_t> non_basic_in_order(std::u32string_view input) {
     constexpr std::size_t kCountingFrom = 1024;
     std::vector<std::uint32_t> positions;
-    if (input.size() < kCountingFrom) {
+    if (input.size() < kCountingFrom ||
+        !std::all_of(input.begin(), input.end(), [](char32_t c) { return c <= 0x10FFFF; })) {
         std::vector<std::uint64_t> entries;
         for (std::size_t i = 0; i < input.size(); ++i) {
             if (input[i] >= 0x80) entries.push_back(std::uint64_t{input[i]} << 32 | i);
