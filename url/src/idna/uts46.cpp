@@ -274,7 +274,10 @@ std::optional<std::string> to_ascii(std::string_view domain) {
 
     // 4. Validate, then ToASCII step 2: Punycode for every label that is not ASCII.
     std::string result;
-    result.reserve(domain.size() + 8);
+    // Punycode of a long label of many distinct code points runs a little longer than its
+    // UTF-8 (as many digits as bytes, give or take); a quarter more spares the copy of a
+    // second allocation.
+    result.reserve(domain.size() + domain.size() / 4 + 8);
     bool first = true;
     const bool valid = labels.each([&](std::u32string_view text, bool from_punycode) {
         if (!text.empty() &&
