@@ -151,14 +151,18 @@ std::vector<std::uint32_t> non_basic_in_order(std::u32string_view input) {
     for (const char32_t c : input) {
         if (c >= 0x80) ++counts[low(c)];
     }
-    std::vector<std::uint32_t> by_low(count_to_starts());
+    // The result first, so that the array freed on return is the last one allocated (the
+    // caller's next allocation can take its place).
+    const std::uint32_t non_basic = count_to_starts();
+    positions.resize(non_basic);
+    std::vector<std::uint32_t> by_low(non_basic);
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (input[i] >= 0x80) by_low[counts[low(input[i])]++] = static_cast<std::uint32_t>(i);
     }
     std::fill(counts.begin(), counts.end(), 0);
     for (const std::uint32_t i : by_low)
         ++counts[high(input[i])];
-    positions.resize(count_to_starts());
+    count_to_starts();
     for (const std::uint32_t i : by_low)
         positions[counts[high(input[i])]++] = i;
     return positions;
@@ -175,6 +179,7 @@ std::vector<std::uint32_t> non_basic_in_order(std::u32string_view input) {
 // occurrences. O(n log n) for any input.
 bool punycode_encode_to(std::u32string_view input, std::string& output) {
     if (input.size() >= kMax) return false;
+    const std::vector<std::uint32_t> order = non_basic_in_order(input);
     PositionSet below(input.size(), false);  // positions of code points below n
     const std::size_t output_start = output.size();
     for (std::size_t i = 0; i < input.size(); ++i) {
@@ -186,7 +191,6 @@ bool punycode_encode_to(std::u32string_view input, std::string& output) {
     const auto basic_count = static_cast<std::uint32_t>(output.size() - output_start);
     std::uint32_t handled = basic_count;
     if (basic_count > 0) output.push_back(kDelimiter);
-    const std::vector<std::uint32_t> order = non_basic_in_order(input);
     const auto code_point = [input](std::uint32_t i) { return input[i]; };
 
     // 64 bits hold every sum below; anything above kMax is the RFC's overflow.
