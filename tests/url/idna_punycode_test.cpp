@@ -212,8 +212,9 @@ std::optional<std::string> rfc_encode(std::u32string_view input) {
 }
 
 // Texts where the order of code points matters: ascending, descending (every decoded
-// code point lands at the front), repeated, mixed with basic code points, and a
-// pseudo-random mix of a few blocks.
+// code point lands at the front), repeated, mixed with basic code points, a
+// pseudo-random mix of a few blocks, and numbers beyond the code points (the encoder
+// takes any; only decoding refuses them).
 std::u32string ordered_text(int kind, std::size_t length) {
     std::u32string text;
     std::uint32_t state = 12345;
@@ -234,8 +235,11 @@ std::u32string ordered_text(int kind, std::size_t length) {
                 text += i % 2 == 0 ? static_cast<char32_t>(U'a' + i % 26)
                                    : static_cast<char32_t>(U'\uAC00' + index);
                 break;
-            default:
+            case 4:
                 text += static_cast<char32_t>(0x80 + (state >> 8) % 0xD000);
+                break;
+            default:
+                text += static_cast<char32_t>(0x3FF000 + (state >> 8) % 0x2000);
                 break;
         }
     }
@@ -243,7 +247,7 @@ std::u32string ordered_text(int kind, std::size_t length) {
 }
 
 TEST(Punycode, LongTextsEncodeAsTheRfcLoopDoesAndDecodeBack) {
-    for (int kind = 0; kind < 5; ++kind) {
+    for (int kind = 0; kind < 6; ++kind) {
         for (const std::size_t length : {1u, 2u, 7u, 100u, 3000u}) {
             const std::u32string text = ordered_text(kind, length);
             const auto encoded = punycode_encode(text);
@@ -252,6 +256,10 @@ TEST(Punycode, LongTextsEncodeAsTheRfcLoopDoesAndDecodeBack) {
             if (!encoded) continue;
             EXPECT_EQ(*encoded, *expected) << kind << " " << length;
             const auto decoded = punycode_decode(*encoded);
+            if (kind == 5) {
+                EXPECT_FALSE(decoded.has_value()) << length;
+                continue;
+            }
             ASSERT_TRUE(decoded.has_value()) << kind << " " << length;
             EXPECT_TRUE(*decoded == text) << kind << " " << length;
         }

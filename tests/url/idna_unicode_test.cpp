@@ -1,6 +1,7 @@
 // The Unicode pieces of domain-to-ASCII on their own: NFC and the generated tables.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "normalize.hpp"
@@ -91,6 +92,35 @@ TEST(UnicodeTables, PropertySamples) {
     EXPECT_EQ(char_properties(U'\u0300').joining, JoiningType::T);
     EXPECT_TRUE(char_properties(U'\u0300').mark);
     EXPECT_FALSE(char_properties(U'a').mark);
+}
+
+// Every code point said to be plain has each property that lets domain-to-ASCII skip its
+// lookups, and the large blocks of ideographs and syllables are plain.
+TEST(UnicodeTables, PlainCodePointsHaveThePlainProperties) {
+    std::size_t plain = 0;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (!is_plain(cp)) continue;
+        ++plain;
+        ASSERT_EQ(uts46_entry(cp).status, Uts46Status::valid)
+            << std::hex << static_cast<std::uint32_t>(cp);
+        ASSERT_EQ(combining_class(cp), 0) << std::hex << static_cast<std::uint32_t>(cp);
+        ASSERT_EQ(canonical_decomposition(cp).first, 0u)
+            << std::hex << static_cast<std::uint32_t>(cp);
+        ASSERT_FALSE(is_composition_second(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+        ASSERT_FALSE(cp >= 0x1161 && cp <= 0x11C2)
+            << std::hex << static_cast<std::uint32_t>(cp);  // Hangul V and T jamo
+        const BidiClass bidi = char_properties(cp).bidi;
+        ASSERT_TRUE(bidi != BidiClass::R && bidi != BidiClass::AL && bidi != BidiClass::AN)
+            << std::hex << static_cast<std::uint32_t>(cp);
+    }
+    EXPECT_FALSE(is_plain(U'\u05D0'));
+    EXPECT_FALSE(is_plain(U'\u0301'));
+    EXPECT_FALSE(is_plain(U'\uFFFD'));
+    for (const char32_t cp :
+         {U'\u4E00', U'\u9FA5', U'\uAC00', U'\uD6FF', U'\u3400', U'\U00020000', U'\U0002A5FF'}) {
+        EXPECT_TRUE(is_plain(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+    }
+    EXPECT_GT(plain, 70'000u);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "ascii.hpp"
 #include "percent_decode.hpp"
 #include "percent_encode.hpp"
-#include "utf8.hpp"
 
 namespace qv::url::detail {
 
@@ -65,11 +64,14 @@ expected<HostKind, ParseError> parse_host(std::string_view input, bool is_opaque
     // asciiDomain = domain to ASCII(domain, false).
     const std::size_t start = out.size();
     if (!append_plain_ascii_domain(input, out)) {
+        // NOTE: domain to ASCII decodes its UTF-8 as "UTF-8 decode without BOM" does (every
+        // maximal subpart of an ill-formed sequence is one U+FFFD), so the percent-decoded
+        // bytes, or the input itself when it has no "%", go to it without being decoded and
+        // encoded once more here.
         std::string bytes;
-        append_percent_decoded(bytes, input);
-        std::string domain;
-        append_utf8_replacing_invalid(domain, bytes);
-        auto ascii = domain_to_ascii(domain);
+        const bool escaped = input.find('%') != std::string_view::npos;
+        if (escaped) append_percent_decoded(bytes, input);
+        auto ascii = domain_to_ascii(escaped ? std::string_view(bytes) : input);
         if (!ascii) return unexpected(ParseError::invalid_domain);
         out.append(*ascii);
     }

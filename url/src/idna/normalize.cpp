@@ -105,7 +105,7 @@ void compose_all(std::u32string& text) {
 // decomposition, has combining class 0 and never joins a starter before it. Most domains
 // are made of these, and skip the normalisation.
 bool stays_in_nfc(char32_t cp) {
-    if (cp < 0x300 || (cp >= kSBase && cp < kSBase + kSCount)) return true;
+    if (cp < 0x300 || (cp >= kSBase && cp < kSBase + kSCount) || is_plain(cp)) return true;
     const bool jamo_vowel_or_trailing =
         (cp >= kVBase && cp < kVBase + kVCount) || (cp > kTBase && cp < kTBase + kTCount);
     return !jamo_vowel_or_trailing && combining_class(cp) == 0 &&
@@ -114,8 +114,8 @@ bool stays_in_nfc(char32_t cp) {
 
 }  // namespace
 
-void to_nfc(std::u32string& text) {
-    if (std::all_of(text.begin(), text.end(), stays_in_nfc)) return;
+bool to_nfc(std::u32string& text) {
+    if (std::all_of(text.begin(), text.end(), stays_in_nfc)) return true;
     std::u32string decomposed;
     decomposed.reserve(text.size() + text.size() / 2);
     for (const char32_t cp : text)
@@ -123,13 +123,13 @@ void to_nfc(std::u32string& text) {
     reorder(decomposed);
     compose_all(decomposed);
     text = std::move(decomposed);
+    return false;
 }
 
 bool is_nfc(std::u32string_view text) {
     if (std::all_of(text.begin(), text.end(), stays_in_nfc)) return true;
     std::u32string copy(text);
-    to_nfc(copy);
-    return copy == text;
+    return to_nfc(copy) || copy == text;
 }
 
 }  // namespace qv::url::idna

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace qv::url::idna {
@@ -50,15 +51,20 @@ std::uint32_t decode_digit(char c) {
     return kBase;
 }
 
-// Section 6.3's inner loop: `q` as a generalized variable-length integer.
+// Section 6.3's inner loop: `q` as a generalized variable-length integer. Its digits are
+// gathered first and appended at once: 32 bits take at most 11 (each digit but the last
+// divides by at least kBase - kTMax = 10).
 void append_number(std::string& output, std::uint32_t q, std::uint32_t bias) {
+    char digits[16];
+    std::size_t length = 0;
     for (std::uint32_t k = kBase;; k += kBase) {
         const std::uint32_t t = threshold(k, bias);
         if (q < t) break;
-        output.push_back(encode_digit(t + (q - t) % (kBase - t)));
+        digits[length++] = encode_digit(t + (q - t) % (kBase - t));
         q = (q - t) / (kBase - t);
     }
-    output.push_back(encode_digit(q));
+    digits[length++] = encode_digit(q);
+    output.append(digits, length);
 }
 
 // A Fenwick tree of 0/1 marks over positions 0..size-1: marks set, counted before a
@@ -109,6 +115,59 @@ class PositionSet {
     std::vector<std::uint32_t> tree_;
 };
 
+// The positions of the non-basic code points of `input`, ordered by code point and then by
+// position (the order in which the RFC's passes reach them). A stable counting sort on 11
+// bits of the code point and then on the 10 above them (code points have 21 bits) for a
+// long text, where it is linear and needs two arrays of positions; std::sort of
+// (code point << 32 | position) numbers for a short one, where clearing the counts would
+// cost more, or for one holding a number beyond the code points.
+std::vector<std::uint32_t> non_basic_in_order(std::u32string_view input) {
+    constexpr std::size_t kCountingFrom = 1024;
+    std::vector<std::uint32_t> positions;
+    if (input.size() < kCountingFrom ||
+        !std::all_of(input.begin(), input.end(), [](char32_t c) { return c <= 0x10FFFF; })) {
+        std::vector<std::uint64_t> entries;
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            if (input[i] >= 0x80) entries.push_back(std::uint64_t{input[i]} << 32 | i);
+        }
+        std::sort(entries.begin(), entries.end());
+        positions.reserve(entries.size());
+        for (const std::uint64_t entry : entries)
+            positions.push_back(static_cast<std::uint32_t>(entry));
+        return positions;
+    }
+    constexpr unsigned kDigitBits = 11;
+    const auto low = [](char32_t c) {
+        return static_cast<std::size_t>(c & ((1u << kDigitBits) - 1));
+    };
+    const auto high = [](char32_t c) { return static_cast<std::size_t>(c >> kDigitBits); };
+    std::vector<std::uint32_t> counts(std::size_t{1} << kDigitBits);
+    const auto count_to_starts = [&counts] {
+        std::uint32_t next = 0;
+        for (std::uint32_t& count : counts)
+            next += std::exchange(count, next);
+        return next;
+    };
+    for (const char32_t c : input) {
+        if (c >= 0x80) ++counts[low(c)];
+    }
+    // The result first, so that the array freed on return is the last one allocated (the
+    // caller's next allocation can take its place).
+    const std::uint32_t non_basic = count_to_starts();
+    positions.resize(non_basic);
+    std::vector<std::uint32_t> by_low(non_basic);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] >= 0x80) by_low[counts[low(input[i])]++] = static_cast<std::uint32_t>(i);
+    }
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const std::uint32_t i : by_low)
+        ++counts[high(input[i])];
+    count_to_starts();
+    for (const std::uint32_t i : by_low)
+        positions[counts[high(input[i])]++] = i;
+    return positions;
+}
+
 }  // namespace
 
 // Section 6.3.
@@ -118,28 +177,21 @@ class PositionSet {
 // order in which the RFC's passes reach them), and a Fenwick tree over positions counts
 // the code points below the current one (the RFC's "c < n" increments) between two
 // occurrences. O(n log n) for any input.
-std::optional<std::string> punycode_encode(std::u32string_view input) {
-    if (input.size() >= kMax) return std::nullopt;
-    std::string output;
-    output.reserve(input.size() * 2);
-    // The non-basic code points as (code point << 32 | position), so that sorting the
-    // numbers orders them by code point, then by position.
-    std::vector<std::uint64_t> order;
+bool punycode_encode_to(std::u32string_view input, std::string& output) {
+    if (input.size() >= kMax) return false;
+    const std::vector<std::uint32_t> order = non_basic_in_order(input);
     PositionSet below(input.size(), false);  // positions of code points below n
+    const std::size_t output_start = output.size();
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (input[i] < 0x80) {
             output.push_back(static_cast<char>(input[i]));
             below.mark(i);
-        } else {
-            order.push_back(std::uint64_t{input[i]} << 32 | i);
         }
     }
-    const auto basic_count = static_cast<std::uint32_t>(output.size());
+    const auto basic_count = static_cast<std::uint32_t>(output.size() - output_start);
     std::uint32_t handled = basic_count;
     if (basic_count > 0) output.push_back(kDelimiter);
-    std::sort(order.begin(), order.end());
-    const auto code_point = [](std::uint64_t entry) { return static_cast<char32_t>(entry >> 32); };
-    const auto position = [](std::uint64_t entry) { return entry & 0xFFFFFFFF; };
+    const auto code_point = [input](std::uint32_t i) { return input[i]; };
 
     // 64 bits hold every sum below; anything above kMax is the RFC's overflow.
     std::uint64_t n = kInitialN;
@@ -149,16 +201,16 @@ std::optional<std::string> punycode_encode(std::u32string_view input) {
         // m is the smallest code point >= n; delta += (m - n) * (h + 1).
         const char32_t m = code_point(order[group]);
         delta += (m - n) * (handled + std::uint64_t{1});
-        if (delta > kMax) return std::nullopt;
+        if (delta > kMax) return false;
         n = m;
         const std::uint32_t below_total = handled;
         std::uint32_t counted = 0;  // code points below n before the previous occurrence
         std::size_t end = group;
         for (; end < order.size() && code_point(order[end]) == m; ++end) {
-            const std::uint32_t before = below.count_before(position(order[end]));
+            const std::uint32_t before = below.count_before(order[end]);
             delta += before - counted;
             counted = before;
-            if (delta > kMax) return std::nullopt;
+            if (delta > kMax) return false;
             append_number(output, static_cast<std::uint32_t>(delta), bias);
             bias = adapt(static_cast<std::uint32_t>(delta), handled + 1, handled == basic_count);
             delta = 0;
@@ -166,12 +218,19 @@ std::optional<std::string> punycode_encode(std::u32string_view input) {
         }
         // The rest of the pass, then "increment delta and n".
         delta += below_total - counted;
-        if (delta >= kMax || n >= kMax) return std::nullopt;
+        if (delta >= kMax || n >= kMax) return false;
         ++delta;
         ++n;
         for (; group < end; ++group)
-            below.mark(position(order[group]));
+            below.mark(order[group]);
     }
+    return true;
+}
+
+std::optional<std::string> punycode_encode(std::u32string_view input) {
+    std::string output;
+    output.reserve(input.size() * 2);
+    if (!punycode_encode_to(input, output)) return std::nullopt;
     return output;
 }
 

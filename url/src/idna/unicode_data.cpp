@@ -1,6 +1,7 @@
 #include "unicode_data.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "tables.hpp"
@@ -27,6 +28,68 @@ char32_t decomposed_first(std::uint64_t word) noexcept {
 char32_t decomposed_second(std::uint64_t word) noexcept {
     return static_cast<char32_t>(word & kCodePointMask);
 }
+
+CharProperties unpack_properties(std::uint8_t value) noexcept {
+    return {static_cast<BidiClass>(value & 0xFu), static_cast<JoiningType>((value >> 4) & 0x7u),
+            (value & 0x80u) != 0};
+}
+
+// One bit per block of 256 code points: set when every code point of the block is plain
+// (is_plain). Built from the tables' runs and entries, not code point by code point.
+class PlainBlocks {
+  public:
+    PlainBlocks() {
+        blocks_.set();
+        // Calls not_plain(first, end) for every run of a table packed as (first << 8) | value
+        // whose value fails `plain`.
+        const auto packed_runs = [this](std::span<const std::uint32_t> runs, auto plain) {
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                const std::uint32_t end = i + 1 < runs.size() ? runs[i + 1] >> 8 : kEnd;
+                if (!plain(static_cast<std::uint8_t>(runs[i] & 0xFFu)))
+                    not_plain(runs[i] >> 8, end);
+            }
+        };
+        const auto& starts = tables::mapping_starts;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::uint32_t end = i + 1 < starts.size() ? starts[i + 1] : kEnd;
+            const auto status = static_cast<Uts46Status>(tables::mapping_values[i] & 0x3u);
+            if (status != Uts46Status::valid) not_plain(starts[i], end);
+        }
+        packed_runs(tables::combining_classes, [](std::uint8_t value) { return value == 0; });
+        packed_runs(tables::properties, [](std::uint8_t value) {
+            const BidiClass bidi = unpack_properties(value).bidi;
+            return bidi != BidiClass::R && bidi != BidiClass::AL && bidi != BidiClass::AN;
+        });
+        for (const std::uint64_t word : tables::decompositions) {
+            const char32_t cp = decomposed_code_point(word);
+            not_plain(cp, cp + 1);
+        }
+        for (const std::uint16_t i : tables::compositions) {
+            const char32_t second = decomposed_second(tables::decompositions[i]);
+            not_plain(second, second + 1);
+        }
+        // Hangul vowel and trailing jamo join the code point before them (compose in
+        // normalize.cpp).
+        not_plain(0x1161, 0x1161 + 21);
+        not_plain(0x11A8, 0x11A7 + 28);
+    }
+
+    [[nodiscard]] bool all_plain(char32_t cp) const noexcept {
+        return cp < kEnd && blocks_.test(cp >> kBlockBits);
+    }
+
+  private:
+    static constexpr unsigned kBlockBits = 8;
+    static constexpr std::uint32_t kEnd = 0x110000;
+
+    // Code points first..end-1 (end > first) are not all plain.
+    void not_plain(std::uint32_t first, std::uint32_t end) {
+        for (std::uint32_t block = first >> kBlockBits; block <= (end - 1) >> kBlockBits; ++block)
+            blocks_.reset(block);
+    }
+
+    std::bitset<(kEnd >> kBlockBits)> blocks_;
+};
 
 }  // namespace
 
@@ -85,9 +148,12 @@ bool is_composition_second(char32_t cp) {
 }
 
 CharProperties char_properties(char32_t cp) noexcept {
-    const std::uint8_t value = packed_run_value(tables::properties, cp);
-    return {static_cast<BidiClass>(value & 0xFu), static_cast<JoiningType>((value >> 4) & 0x7u),
-            (value & 0x80u) != 0};
+    return unpack_properties(packed_run_value(tables::properties, cp));
+}
+
+bool is_plain(char32_t cp) noexcept {
+    static const PlainBlocks blocks;
+    return blocks.all_plain(cp);
 }
 
 }  // namespace qv::url::idna

@@ -46,4 +46,12 @@ struct CharProperties {
 };
 [[nodiscard]] CharProperties char_properties(char32_t cp) noexcept;
 
+// A code point that every step of domain-to-ASCII before Punycode leaves as it is, and that
+// makes no domain a Bidi domain name: UTS #46 status valid, combining class 0, no canonical
+// decomposition, never the second code point of a composite (Hangul jamo included), and a
+// Bidi_Class other than R, AL and AN. Answered for blocks of 256 code points by one bit, so
+// false also for some code points that are all of this; true for the large blocks of CJK
+// ideographs and Hangul syllables that long non-ASCII domains are made of.
+[[nodiscard]] bool is_plain(char32_t cp) noexcept;
+
 }  // namespace qv::url::idna

@@ -26,11 +26,27 @@ bool starts_with_ace_prefix(std::u32string_view label) {
            label[3] == U'-';
 }
 
+bool is_valid(char32_t cp) {
+    return cp < 0x80 || uts46_entry(cp).status == Uts46Status::valid;
+}
+
+struct Mapped {
+    std::u32string text;
+    bool all_valid = true;  // every code point of `text` has the status valid
+};
+
 // https://www.unicode.org/reports/tr46/#ProcessingStepMap (nontransitional). An ill-formed
 // UTF-8 sequence in `domain` becomes U+FFFD (which is disallowed, so the domain fails).
-std::u32string map(std::string_view domain) {
-    std::u32string out;
-    out.reserve(domain.size());
+// The statuses looked up here are kept for the validity criteria (Mapped::all_valid), so
+// that they need not be looked up again for every code point.
+Mapped map(std::string_view domain) {
+    Mapped result;
+    std::u32string& out = result.text;
+    // As many code points as `domain` has bytes that do not continue a UTF-8 sequence (more
+    // where a mapping is longer).
+    out.reserve(static_cast<std::size_t>(std::count_if(domain.begin(), domain.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    })));
     for (std::size_t pos = 0; pos < domain.size();) {
         const detail::DecodedCodePoint decoded = detail::decode_utf8(domain, pos);
         pos += decoded.length;
@@ -40,17 +56,25 @@ std::u32string map(std::string_view domain) {
             out.push_back(cp >= U'A' && cp <= U'Z' ? cp + (U'a' - U'A') : cp);
             continue;
         }
+        if (is_plain(cp)) {  // valid
+            out.push_back(cp);
+            continue;
+        }
         const Uts46Entry entry = uts46_entry(cp);
         switch (entry.status) {
             case Uts46Status::valid:
+                out.push_back(cp);
+                break;
             case Uts46Status::disallowed:  // kept; the validity criteria reject it
                 out.push_back(cp);
+                result.all_valid = false;
                 break;
             case Uts46Status::mapped:
                 // The table's mappings are well-formed UTF-8.
                 for (std::size_t i = 0; i < entry.mapping.size();) {
                     const detail::DecodedCodePoint mapped = detail::decode_utf8(entry.mapping, i);
                     out.push_back(mapped.code_point);
+                    if (result.all_valid && !is_valid(mapped.code_point)) result.all_valid = false;
                     i += mapped.length;
                 }
                 break;
@@ -58,7 +82,7 @@ std::u32string map(std::string_view domain) {
                 break;
         }
     }
-    return out;
+    return result;
 }
 
 // RFC 5892 Appendix A.1 and A.2 (CONTEXTJ).
@@ -144,17 +168,18 @@ bool bidi_rule_holds(std::u32string_view label) {
 }
 
 // https://www.unicode.org/reports/tr46/#Validity_Criteria (nontransitional), for a label that
-// is not empty. NFC holds already for labels that did not come from Punycode.
+// is not empty. NFC holds already for labels that did not come from Punycode, and
+// `statuses_valid` tells that every code point of the label is known to have the status
+// valid already (criterion 6 holds).
 // NOTE: criterion 1 (NFC) is checked after the cheaper per-code-point criteria; every
 // criterion must hold, so the order changes only how soon a bad label is refused.
-bool valid_label(std::u32string_view label, bool from_punycode, bool bidi_domain) {
+bool valid_label(std::u32string_view label, bool from_punycode, bool statuses_valid,
+                 bool bidi_domain) {
     // CheckHyphens=false: only the ACE prefix is excluded.
     if (starts_with_ace_prefix(label)) return false;
     if (label.find(U'.') != std::u32string_view::npos) return false;
     if (char_properties(label.front()).mark) return false;
-    for (const char32_t c : label) {
-        if (c >= 0x80 && uts46_entry(c).status != Uts46Status::valid) return false;
-    }
+    if (!statuses_valid && !std::all_of(label.begin(), label.end(), is_valid)) return false;
     if (from_punycode && !is_nfc(label)) return false;
     if (!joiners_allowed(label)) return false;
     return !bidi_domain || bidi_rule_holds(label);
@@ -221,9 +246,14 @@ class LabelWalk {
 // write them. Memory stays a small multiple of the domain's length however many labels
 // it has.
 std::optional<std::string> to_ascii(std::string_view domain) {
-    // 1. Map. 2. Normalize.
-    std::u32string processed = map(domain);
-    to_nfc(processed);
+    // 1. Map. 2. Normalize. When normalising left every code point as it was mapped, the
+    // statuses found while mapping are those of the labels' code points (other than the
+    // decodings of Punycode labels), and a disallowed one fails the domain: the label that
+    // holds it is not empty, or starts with "xn--" and is not ASCII.
+    auto [processed, all_valid] = map(domain);
+    const bool as_mapped = to_nfc(processed);
+    if (as_mapped && !all_valid) return std::nullopt;
+    const bool statuses_valid = as_mapped;
 
     // 3. Break. 4. Convert. A Bidi domain name has a character of class R, AL or AN in
     // any label (none of them is ASCII).
@@ -231,7 +261,7 @@ std::optional<std::string> to_ascii(std::string_view domain) {
     bool bidi_domain = false;
     const bool converted = labels.each([&bidi_domain](std::u32string_view text, bool) {
         for (const char32_t c : text) {
-            if (c < 0x80) continue;
+            if (c < 0x80 || is_plain(c)) continue;
             const BidiClass b = char_properties(c).bidi;
             if (b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN) {
                 bidi_domain = true;
@@ -244,10 +274,16 @@ std::optional<std::string> to_ascii(std::string_view domain) {
 
     // 4. Validate, then ToASCII step 2: Punycode for every label that is not ASCII.
     std::string result;
-    result.reserve(domain.size() + 8);
+    // Punycode of a long label of many distinct code points runs a little longer than its
+    // UTF-8 (as many digits as bytes, give or take); a quarter more spares the copy of a
+    // second allocation.
+    result.reserve(domain.size() + domain.size() / 4 + 8);
     bool first = true;
     const bool valid = labels.each([&](std::u32string_view text, bool from_punycode) {
-        if (!text.empty() && !valid_label(text, from_punycode, bidi_domain)) return false;
+        if (!text.empty() &&
+            !valid_label(text, from_punycode, statuses_valid && !from_punycode, bidi_domain)) {
+            return false;
+        }
         if (!first) result.push_back('.');
         first = false;
         if (is_ascii(text)) {
@@ -255,11 +291,8 @@ std::optional<std::string> to_ascii(std::string_view domain) {
                 result.push_back(static_cast<char>(c));
             return true;
         }
-        auto encoded = punycode_encode(text);
-        if (!encoded) return false;
         result += "xn--";
-        result += *encoded;
-        return true;
+        return punycode_encode_to(text, result);
     });
     if (!valid) return std::nullopt;
     return result;
