@@ -323,6 +323,9 @@ class MainWindow(unittest.TestCase):
         # crosses to http), so without a gesture nothing is handed off; it stays cancelled.
         self.desktop.click(self.window, 1280 - 100, 840 - 30)
         self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
+        # WebKit carries a click's gesture over to what the page's scripts start within a
+        # second of it (timers, fetches); the scripted navigation below must come after.
+        time.sleep(1.5)
         self.fixture.act("goto-http")
         self.fixture.act("still-here")
         self.assertEqual(self.fixture.wait_report("still-here"),
