@@ -20,13 +20,8 @@ Result<void> set(const com_ptr<ICoreWebView2Settings>& settings,
     com_ptr<I> target;
     const HRESULT found = settings.query(target);
     if (found == E_NOINTERFACE) return {};
-    if (FAILED(found)) {
-        return qv::unexpected(hresult_error(std::string("Reaching the setting ") + name, found));
-    }
-    if (const HRESULT hr = (target.get()->*put)(value); FAILED(hr)) {
-        return qv::unexpected(hresult_error(std::string("Setting ") + name, hr));
-    }
-    return {};
+    if (auto done = check(found, std::string("Reaching the setting ") + name); !done) return done;
+    return check((target.get()->*put)(value), std::string("Setting ") + name);
 }
 
 }  // namespace

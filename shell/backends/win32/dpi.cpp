@@ -1,6 +1,6 @@
 #include "dpi.hpp"
 
-#include "system_functions.hpp"
+#include "optional_functions.hpp"
 
 namespace qv::shell::win32 {
 
@@ -21,22 +21,18 @@ unsigned screen_dpi() noexcept {
 }  // namespace
 
 void make_process_dpi_aware() noexcept {
-    using SetContextFn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
-    if (const auto set_context =
-            loaded_function<SetContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    if (const auto set_context = optional::set_process_dpi_awareness_context.loaded()) {
         if (!set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
             set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
         }
         return;
     }
     const SystemLibrary shcore(L"shcore.dll");
-    using SetAwarenessFn = HRESULT(WINAPI*)(int);
-    if (const auto set_awareness = shcore.function<SetAwarenessFn>("SetProcessDpiAwareness")) {
+    if (const auto set_awareness = shcore.find(optional::set_process_dpi_awareness)) {
         set_awareness(process_per_monitor_dpi_aware);
         return;
     }
-    using SetAwareFn = BOOL(WINAPI*)();
-    if (const auto set_aware = loaded_function<SetAwareFn>(L"user32.dll", "SetProcessDPIAware")) {
+    if (const auto set_aware = optional::set_process_dpi_aware.loaded()) {
         set_aware();
     }
 }
@@ -44,8 +40,7 @@ void make_process_dpi_aware() noexcept {
 unsigned primary_monitor_dpi() noexcept {
     const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     const SystemLibrary shcore(L"shcore.dll");
-    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    if (const auto get_dpi = shcore.function<GetDpiForMonitorFn>("GetDpiForMonitor")) {
+    if (const auto get_dpi = shcore.find(optional::get_dpi_for_monitor)) {
         UINT x = 0;
         UINT y = 0;
         if (SUCCEEDED(get_dpi(primary, monitor_dpi_effective, &x, &y)) && x > 0) return x;
@@ -54,8 +49,7 @@ unsigned primary_monitor_dpi() noexcept {
 }
 
 unsigned window_dpi(HWND window) noexcept {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    if (const auto get_dpi = loaded_function<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow")) {
+    if (const auto get_dpi = optional::get_dpi_for_window.loaded()) {
         if (const UINT dpi = get_dpi(window); dpi > 0) return dpi;
     }
     return screen_dpi();
@@ -63,9 +57,7 @@ unsigned window_dpi(HWND window) noexcept {
 
 FrameInsets window_frame(DWORD style, DWORD ex_style, unsigned dpi) noexcept {
     RECT rect{0, 0, 0, 0};
-    using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    const auto adjust_for_dpi =
-        loaded_function<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    const auto adjust_for_dpi = optional::adjust_window_rect_ex_for_dpi.loaded();
     if (!(adjust_for_dpi && adjust_for_dpi(&rect, style, FALSE, ex_style, dpi))) {
         rect = RECT{0, 0, 0, 0};
         AdjustWindowRectEx(&rect, style, FALSE, ex_style);

@@ -1,6 +1,7 @@
 #include <dwmapi.h>
 
 #include "frame_theme.hpp"
+#include "optional_functions.hpp"
 #include "system_functions.hpp"
 
 namespace qv::shell::win32 {
@@ -25,11 +26,9 @@ bool high_contrast_on() {
            (high_contrast.dwFlags & HCF_HIGHCONTRASTON);
 }
 
-// uxtheme's unnamed export 132 answers whether applications should be dark.
 bool system_prefers_dark() {
     const SystemLibrary uxtheme(L"uxtheme.dll");
-    using ShouldAppsUseDarkModeFn = bool(WINAPI*)();
-    const auto should_use_dark = uxtheme.function<ShouldAppsUseDarkModeFn>(MAKEINTRESOURCEA(132));
+    const auto should_use_dark = uxtheme.find(optional::should_apps_use_dark_mode);
     return should_use_dark && should_use_dark();
 }
 

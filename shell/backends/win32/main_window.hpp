@@ -28,8 +28,10 @@ class MainWindow final : public backend::NativeWindow {
                                                       const backend::WindowSpec& spec,
                                                       backend::WindowEvents& events);
 
-    struct Key {
-        explicit Key() = default;
+    // Only create() can make the key, so windows are always made through it.
+    class Key {
+        friend class MainWindow;
+        Key() = default;
     };
     MainWindow(Key, const backend::WindowSpec& spec, backend::WindowEvents& events);
     ~MainWindow() override;

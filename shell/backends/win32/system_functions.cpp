@@ -1,10 +1,11 @@
 #include "system_functions.hpp"
 
+#include "optional_functions.hpp"
+
 namespace qv::shell::win32 {
 
 DWORD windows_build() {
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const auto rtl_get_version = loaded_function<RtlGetVersionFn>(L"ntdll.dll", "RtlGetVersion");
+    const auto rtl_get_version = optional::rtl_get_version.loaded();
     if (!rtl_get_version) return 0;
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;

@@ -9,13 +9,20 @@
 
 namespace qv::shell::win32 {
 
-// `name` from an already loaded module (user32, ntdll, ...), or null.
+// A function of a system DLL, declared once with its type (see optional_functions.hpp).
 template <class F>
-F loaded_function(const wchar_t* module, const char* name) {
-    const HMODULE handle = GetModuleHandleW(module);
-    if (!handle) return nullptr;
-    return std::bit_cast<F>(GetProcAddress(handle, name));
-}
+struct SystemFunction {
+    const wchar_t* module;
+    const char* name;  // or an ordinal, made with MAKEINTRESOURCEA
+
+    // The function from its module when the process has that loaded already (user32,
+    // ntdll, ...), or null.
+    [[nodiscard]] F loaded() const noexcept {
+        const HMODULE handle = GetModuleHandleW(module);
+        if (!handle) return nullptr;
+        return std::bit_cast<F>(GetProcAddress(handle, name));
+    }
+};
 
 // A system DLL loaded for as long as the object lives.
 class SystemLibrary {
@@ -23,10 +30,11 @@ class SystemLibrary {
     explicit SystemLibrary(const wchar_t* name)
         : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
 
+    // `function` of this library, or null; valid while the object lives.
     template <class F>
-    F function(const char* name) const {
+    F find(const SystemFunction<F>& function) const noexcept {
         if (!module_) return nullptr;
-        return std::bit_cast<F>(GetProcAddress(module_.get(), name));
+        return std::bit_cast<F>(GetProcAddress(module_.get(), function.name));
     }
 
   private:

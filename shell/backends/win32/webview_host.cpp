@@ -2,8 +2,8 @@
 
 #include "browser_arguments.hpp"
 #include "browser_settings.hpp"
+#include "completion.hpp"
 #include "loader/loader.hpp"
-#include "message_wait.hpp"
 #include "text.hpp"
 #include "webview2/environment_options.hpp"
 #include "win_error.hpp"
@@ -11,45 +11,6 @@
 namespace qv::shell::win32 {
 
 using namespace webview2;
-
-namespace {
-
-// The outcome of one asynchronous WebView2 operation.
-template <class T>
-struct Completion {
-    bool done = false;
-    HRESULT result = E_PENDING;
-    com_ptr<T> value;
-};
-
-// Waits while `window` exists: a window closed by its user ends the wait as a failure.
-Result<void> await(const std::shared_ptr<bool>& done, HWND window, const char* what) {
-    switch (pump_messages_until([&] { return *done || !IsWindow(window); })) {
-        case WaitOutcome::completed:
-            if (!*done) return fail(std::string("The window was closed while waiting for ") + what);
-            return {};
-        case WaitOutcome::quit:
-            return fail(std::string("The message loop ended while waiting for ") + what);
-        case WaitOutcome::failed:
-            break;
-    }
-    return qv::unexpected(win32_error(std::string("Waiting for ") + what, GetLastError()));
-}
-
-template <class T>
-Result<com_ptr<T>> await(const std::shared_ptr<Completion<T>>& completion, HWND window,
-                         const char* what) {
-    auto done = std::shared_ptr<bool>(completion, &completion->done);
-    if (auto waited = await(done, window, what); !waited) return qv::unexpected(waited.error());
-    if (FAILED(completion->result)) {
-        return qv::unexpected(hresult_error(std::string("Creating ") + what, completion->result));
-    }
-    if (!completion->value)
-        return qv::unexpected(hresult_error(std::string("Creating ") + what, E_POINTER));
-    return completion->value;
-}
-
-}  // namespace
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(
     HWND parent, const std::optional<std::wstring>& profile_folder, const backend::WindowSpec& spec,
@@ -64,89 +25,73 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(
 Result<void> WebViewHost::start(HWND parent, const std::optional<std::wstring>& profile_folder,
                                 const backend::WindowSpec& spec, backend::WindowEvents& events) {
     parent_ = parent;
-    if (FAILED(apartment_.result())) {
-        return qv::unexpected(hresult_error("Initialising COM", apartment_.result()));
-    }
+    if (auto done = check(apartment_.result(), "Initialising COM"); !done) return done;
     if (auto done = create_environment(profile_folder); !done) return done;
     if (auto done = create_controller(parent); !done) return done;
-    if (const HRESULT hr = controller_->get_CoreWebView2(webview_.put()); FAILED(hr) || !webview_) {
-        return qv::unexpected(hresult_error("Reaching the web view", FAILED(hr) ? hr : E_POINTER));
-    }
+    const HRESULT reached = controller_->get_CoreWebView2(webview_.put());
+    if (auto done = check(reached, webview_, "Reaching the web view"); !done) return done;
     com_ptr<ICoreWebView2Settings> settings;
-    if (const HRESULT hr = webview_->get_Settings(settings.put()); FAILED(hr) || !settings) {
-        return qv::unexpected(
-            hresult_error("Reading the web view's settings", FAILED(hr) ? hr : E_POINTER));
-    }
+    const HRESULT read = webview_->get_Settings(settings.put());
+    if (auto done = check(read, settings, "Reading the web view's settings"); !done) return done;
     if (auto done = apply_browser_settings(settings.get()); !done) return done;
     if (auto done = listen(events); !done) return done;
     if (auto done = add_scripts(spec.scripts); !done) return done;
     fit_to(parent);
-    if (const HRESULT hr = controller_->put_IsVisible(TRUE); FAILED(hr)) {
-        return qv::unexpected(hresult_error("Showing the web view", hr));
+    if (auto done = check(controller_->put_IsVisible(TRUE), "Showing the web view"); !done) {
+        return done;
     }
-    if (const HRESULT hr = webview_->Navigate(to_utf16(spec.first_address).c_str()); FAILED(hr)) {
-        return qv::unexpected(hresult_error("Navigating to " + spec.first_address, hr));
-    }
-    return {};
+    const HRESULT navigated = webview_->Navigate(to_utf16(spec.first_address).c_str());
+    return check(navigated, "Navigating to " + spec.first_address);
 }
 
 Result<void> WebViewHost::create_environment(const std::optional<std::wstring>& profile_folder) {
     auto options = make_com<ICoreWebView2EnvironmentOptions, EnvironmentOptions>();
     const std::wstring arguments = to_utf16(browser_arguments({}));
     const std::wstring language = user_interface_language();
-    if (const HRESULT hr = options->put_AdditionalBrowserArguments(arguments.c_str()); FAILED(hr)) {
-        return qv::unexpected(hresult_error("Setting the browser arguments", hr));
+    if (auto done = check(options->put_AdditionalBrowserArguments(arguments.c_str()),
+                          "Setting the browser arguments");
+        !done) {
+        return done;
     }
-    if (const HRESULT hr = options->put_Language(language.c_str()); FAILED(hr)) {
-        return qv::unexpected(hresult_error("Setting the display language", hr));
+    if (auto done = check(options->put_Language(language.c_str()), "Setting the display language");
+        !done) {
+        return done;
     }
-    if (const HRESULT hr =
-            options->put_TargetCompatibleBrowserVersion(target_compatible_browser_version);
-        FAILED(hr)) {
-        return qv::unexpected(hresult_error("Setting the target browser version", hr));
+    if (auto done =
+            check(options->put_TargetCompatibleBrowserVersion(target_compatible_browser_version),
+                  "Setting the target browser version");
+        !done) {
+        return done;
     }
 
-    auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
-    auto handler = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        [completion](HRESULT result, ICoreWebView2Environment* environment) {
-            completion->done = true;
-            completion->result = result;
-            completion->value = com_ptr<ICoreWebView2Environment>::copy(environment);
-            return S_OK;
-        });
+    const CompletionHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;
     const std::wstring user_data_folder = profile_folder.value_or(std::wstring());
-    if (const HRESULT hr =
-            loader::create_environment(user_data_folder.c_str(), options.get(), handler.get());
-        FAILED(hr)) {
-        return qv::unexpected(hresult_error("Creating the WebView2 environment", hr));
+    if (auto done = check(
+            loader::create_environment(user_data_folder.c_str(), options.get(), handler.get()),
+            "Creating the WebView2 environment");
+        !done) {
+        return done;
     }
-    auto environment = await(completion, parent_, "the WebView2 environment");
+    auto environment = await(handler.completion(), parent_, "the WebView2 environment");
     if (!environment) return qv::unexpected(environment.error());
     environment_ = std::move(*environment);
     return {};
 }
 
 Result<void> WebViewHost::create_controller(HWND parent) {
-    auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
-    auto handler = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        [completion](HRESULT result, ICoreWebView2Controller* controller) {
-            completion->done = true;
-            completion->result = result;
-            completion->value = com_ptr<ICoreWebView2Controller>::copy(controller);
-            return S_OK;
-        });
-    if (const HRESULT hr = environment_->CreateCoreWebView2Controller(parent, handler.get());
-        FAILED(hr)) {
-        return qv::unexpected(hresult_error("Creating the WebView2 controller", hr));
+    const CompletionHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
+    if (auto done = check(environment_->CreateCoreWebView2Controller(parent, handler.get()),
+                          "Creating the WebView2 controller");
+        !done) {
+        return done;
     }
-    auto controller = await(completion, parent_, "the WebView2 controller");
+    auto controller = await(handler.completion(), parent_, "the WebView2 controller");
     if (!controller) return qv::unexpected(controller.error());
     controller_ = std::move(*controller);
     return {};
 }
 
 Result<void> WebViewHost::listen(backend::WindowEvents& events) {
-    EventRegistrationToken token{};
     auto on_navigation = make_callback<ICoreWebView2NavigationStartingEventHandler>(
         [&events](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             cotaskmem_string uri;
@@ -161,11 +106,10 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
             const bool proceed = events.navigation_starting(to_utf8(uri.view()), facts).proceed;
             return args->put_Cancel(proceed ? FALSE : TRUE);
         });
-    if (const HRESULT hr = webview_->add_NavigationStarting(on_navigation.get(), &token);
-        FAILED(hr)) {
-        return qv::unexpected(hresult_error("Listening for navigations", hr));
+    if (auto done = navigation_starting_.add(webview_, on_navigation, "Listening for navigations");
+        !done) {
+        return done;
     }
-    navigation_starting_ = token;
 
     auto on_message = make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
         [&events](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -180,10 +124,11 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
             if (reply.empty()) return S_OK;
             return sender->PostWebMessageAsString(to_utf16(reply).c_str());
         });
-    if (const HRESULT hr = webview_->add_WebMessageReceived(on_message.get(), &token); FAILED(hr)) {
-        return qv::unexpected(hresult_error("Listening for bridge messages", hr));
+    if (auto done =
+            web_message_received_.add(webview_, on_message, "Listening for bridge messages");
+        !done) {
+        return done;
     }
-    web_message_received_ = token;
 
     // The shell never opens a window of its own: page scripts turn new-window requests
     // of the top-level document into hand-offs, everything else is dropped here.
@@ -191,11 +136,11 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
         [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
             return args->put_Handled(TRUE);
         });
-    if (const HRESULT hr = webview_->add_NewWindowRequested(on_new_window.get(), &token);
-        FAILED(hr)) {
-        return qv::unexpected(hresult_error("Listening for new-window requests", hr));
+    if (auto done =
+            new_window_requested_.add(webview_, on_new_window, "Listening for new-window requests");
+        !done) {
+        return done;
     }
-    new_window_requested_ = token;
 
     // A frame's navigation to a scheme registered with Windows (mailto:, ms-msdt:, …) does
     // not pass NavigationStarting; WebView2 would ask the user and start the handler
@@ -215,12 +160,8 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
                 (void)events.navigation_starting(to_utf8(uri.view()), facts);
                 return cancelled;
             });
-        if (const HRESULT hr = webview18->add_LaunchingExternalUriScheme(on_launch.get(), &token);
-            FAILED(hr)) {
-            return qv::unexpected(hresult_error("Listening for external scheme launches", hr));
-        }
-        webview18_ = std::move(webview18);
-        launching_external_uri_scheme_ = token;
+        return launching_external_uri_scheme_.add(webview18, on_launch,
+                                                  "Listening for external scheme launches");
     }
     return {};
 }
@@ -246,10 +187,11 @@ Result<void> WebViewHost::add_scripts(const std::vector<std::string>& scripts) {
                     pending->done = --pending->left == 0;
                     return S_OK;
                 });
-        if (const HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(
-                to_utf16(script).c_str(), handler.get());
-            FAILED(hr)) {
-            return qv::unexpected(hresult_error("Adding a page script", hr));
+        if (auto done = check(webview_->AddScriptToExecuteOnDocumentCreated(
+                                  to_utf16(script).c_str(), handler.get()),
+                              "Adding a page script");
+            !done) {
+            return done;
         }
     }
     if (auto waited =
@@ -257,10 +199,7 @@ Result<void> WebViewHost::add_scripts(const std::vector<std::string>& scripts) {
         !waited) {
         return waited;
     }
-    if (FAILED(pending->first_failure)) {
-        return qv::unexpected(hresult_error("Adding a page script", pending->first_failure));
-    }
-    return {};
+    return check(pending->first_failure, "Adding a page script");
 }
 
 void WebViewHost::fit_to(HWND parent) noexcept {
@@ -277,23 +216,6 @@ void WebViewHost::focus() noexcept {
 
 void WebViewHost::parent_moved() noexcept {
     if (controller_) (void)controller_->NotifyParentWindowPositionChanged();
-}
-
-WebViewHost::~WebViewHost() {
-    if (webview_) {
-        if (navigation_starting_) (void)webview_->remove_NavigationStarting(*navigation_starting_);
-        if (web_message_received_) {
-            (void)webview_->remove_WebMessageReceived(*web_message_received_);
-        }
-        if (new_window_requested_) {
-            (void)webview_->remove_NewWindowRequested(*new_window_requested_);
-        }
-    }
-    if (webview18_ && launching_external_uri_scheme_) {
-        (void)webview18_->remove_LaunchingExternalUriScheme(*launching_external_uri_scheme_);
-    }
-    // Closing releases the browser and every handler it still holds.
-    if (controller_) (void)controller_->Close();
 }
 
 }  // namespace qv::shell::win32

@@ -10,7 +10,8 @@
 
 #include "backend.hpp"
 #include "com.hpp"
-#include "handles.hpp"
+#include "event_registration.hpp"
+#include "owned_controller.hpp"
 #include "webview2/abi.hpp"
 
 namespace qv::shell::win32 {
@@ -37,11 +38,12 @@ class WebViewHost {
     static Result<std::unique_ptr<WebViewHost>> create(
         HWND parent, const std::optional<std::wstring>& profile_folder,
         const backend::WindowSpec& spec, backend::WindowEvents& events);
-    struct Key {
-        explicit Key() = default;
+    // Only create() can make the key, so hosts are always made through it.
+    class Key {
+        friend class WebViewHost;
+        Key() = default;
     };
     explicit WebViewHost(Key) {}
-    ~WebViewHost();
     WebViewHost(const WebViewHost&) = delete;
     WebViewHost& operator=(const WebViewHost&) = delete;
 
@@ -62,14 +64,21 @@ class WebViewHost {
     // The window the web view lives in; a wait ends when it is gone.
     HWND parent_ = nullptr;
     com_ptr<webview2::ICoreWebView2Environment> environment_;
-    com_ptr<webview2::ICoreWebView2Controller> controller_;
     com_ptr<webview2::ICoreWebView2> webview_;
-    std::optional<EventRegistrationToken> navigation_starting_;
-    std::optional<EventRegistrationToken> web_message_received_;
-    std::optional<EventRegistrationToken> new_window_requested_;
+    // Closed after the handlers below are removed, before the web view is released.
+    OwnedController controller_;
+    // Handlers are removed in the reverse order of these members: navigations first.
     // Where the runtime offers it (ICoreWebView2_18).
-    com_ptr<webview2::ICoreWebView2_18> webview18_;
-    std::optional<EventRegistrationToken> launching_external_uri_scheme_;
+    using W18 = webview2::ICoreWebView2_18;
+    EventRegistration<&W18::add_LaunchingExternalUriScheme, &W18::remove_LaunchingExternalUriScheme>
+        launching_external_uri_scheme_;
+    using W = webview2::ICoreWebView2;
+    EventRegistration<&W::add_NewWindowRequested, &W::remove_NewWindowRequested>
+        new_window_requested_;
+    EventRegistration<&W::add_WebMessageReceived, &W::remove_WebMessageReceived>
+        web_message_received_;
+    EventRegistration<&W::add_NavigationStarting, &W::remove_NavigationStarting>
+        navigation_starting_;
 };
 
 }  // namespace qv::shell::win32

@@ -19,4 +19,15 @@ namespace qv::shell::win32 {
 // "<what> failed: Windows error 2 (The system cannot find the file specified.)"
 [[nodiscard]] Error win32_error(std::string_view what, DWORD code);
 
+// Nothing when `hr` succeeded, else hresult_error(what, hr).
+[[nodiscard]] inline Result<void> check(HRESULT hr, std::string_view what) {
+    if (FAILED(hr)) return qv::unexpected(hresult_error(what, hr));
+    return {};
+}
+// As above for a call that hands out an interface: a success without one is E_POINTER.
+template <class Pointer>
+[[nodiscard]] Result<void> check(HRESULT hr, const Pointer& out, std::string_view what) {
+    return check(SUCCEEDED(hr) && !out ? E_POINTER : hr, what);
+}
+
 }  // namespace qv::shell::win32

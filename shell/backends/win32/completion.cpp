@@ -1,0 +1,20 @@
+#include "completion.hpp"
+
+#include "message_wait.hpp"
+
+namespace qv::shell::win32 {
+
+Result<void> await(const std::shared_ptr<bool>& done, HWND window, const char* what) {
+    switch (pump_messages_until([&] { return *done || !IsWindow(window); })) {
+        case WaitOutcome::completed:
+            if (!*done) return fail(std::string("The window was closed while waiting for ") + what);
+            return {};
+        case WaitOutcome::quit:
+            return fail(std::string("The message loop ended while waiting for ") + what);
+        case WaitOutcome::failed:
+            break;
+    }
+    return qv::unexpected(win32_error(std::string("Waiting for ") + what, GetLastError()));
+}
+
+}  // namespace qv::shell::win32
