@@ -472,7 +472,12 @@ class HostilePages(unittest.TestCase):
     def test_3_a_burst_from_one_click_is_rate_limited(self):
         time.sleep(2)  # a full allowance
         self.desktop.click(self.window, 100, 840 - 30)
-        time.sleep(3)
+        # Wait for the burst (a slow build takes a while), then a second for any more.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and sum(
+                a.startswith("mailto:burst") for a in self.desktop.opened()) < 4:
+            time.sleep(0.2)
+        time.sleep(1)
         burst = [a for a in self.desktop.opened() if a.startswith("mailto:burst")]
         stderr = read_stderr(self.program)
         # The engine asks about the sixteen frames within a fraction of a second: the
