@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "navigation_filter.hpp"
 #include "qv/app_config.hpp"
+#include "qv_program_names.hpp"
 
 namespace qv::bench {
 
@@ -50,8 +50,8 @@ std::string encode_component(std::string_view text) {
 }
 
 std::string handoff_prefix() {
-    return "https://" + std::string(app_config::web_app_host) + std::string(program::handoff_path) +
-           "?u=";
+    return "https://" + std::string(app_config::web_app_host) +
+           std::string(program::names::handoff_path) + "?u=";
 }
 
 // prefix + unit repeated + suffix, no longer than `size` (and at least one unit).
@@ -203,7 +203,7 @@ std::string credentials(std::size_t size) {
 }
 std::string query_pairs(std::size_t size) {
     return repeated("https://" + std::string(app_config::web_app_host) +
-                        std::string(program::handoff_path) + "?",
+                        std::string(program::names::handoff_path) + "?",
                     "x=%41%42&&", "u=http%3A%2F%2Fexample.com%2F", size);
 }
 
