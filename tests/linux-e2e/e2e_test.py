@@ -70,6 +70,11 @@ def alive(pid):
         return False
 
 
+def built_with_address_sanitizer(program):
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 class Desktop:
     """A display, a session bus, the fixture network, fresh XDG folders and a recording
     handler for every scheme the program hands off."""
@@ -442,6 +447,11 @@ class HostilePages(unittest.TestCase):
                          r"^https://%s/\?delay=4000&from=\d+$" % re.escape(APP_HOST))
 
     def test_2_memory_returns(self):
+        if built_with_address_sanitizer(PROGRAM):
+            # ASan keeps freed memory in quarantine and makes the attack's thousand 200 KB
+            # navigations cost gigabytes: the figures would say nothing about the program,
+            # and the program left behind is too slow for the tests after this one.
+            self.skipTest("memory is not measured in an AddressSanitizer build")
         # What the web process holds for the shell is bounded and forgotten. The UI
         # process's figures are printed: WebKit itself keeps some 250 KB of every frame
         # navigation to a 200 KB address, whatever the shell does with it.
