@@ -397,11 +397,17 @@ class PageDialogs(unittest.TestCase):
         self.fail("no dialog appeared")
 
     def close_dialog(self, dialog):
-        self.desktop.x("xdotool", "windowfocus", "--sync", dialog)
-        self.desktop.x("xdotool", "key", "Escape")
-        deadline = time.monotonic() + 10
+        # A dialog still setting itself up (the file chooser reads its folders; slowly in
+        # a sanitizer build) may miss the first Escape, or show a second window of its
+        # own: press Escape in each until none is left.
+        deadline = time.monotonic() + 30
         while self.others() and time.monotonic() < deadline:
-            time.sleep(0.1)
+            for window in self.others() or [dialog]:
+                self.desktop.x("xdotool", "windowfocus", "--sync", window)
+                self.desktop.x("xdotool", "key", "Escape")
+            pressed = time.monotonic()
+            while self.others() and time.monotonic() < min(pressed + 3, deadline):
+                time.sleep(0.1)
         self.assertEqual(self.others(), [])
 
     def test_1_dialogs_belong_to_the_window(self):
