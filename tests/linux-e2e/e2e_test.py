@@ -326,6 +326,7 @@ class MainWindow(unittest.TestCase):
         # An http address the user navigates to with a click is handed off. The engine
         # cannot tell which document started a scripted navigation to http (no referrer
         # crosses to http), so without a gesture nothing is handed off; it stays cancelled.
+        time.sleep(2)  # the five hand-offs above used the window's burst allowance
         self.desktop.click(self.window, 1280 - 100, 840 - 30)
         self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
         # WebKit carries a click's gesture over to what the page's scripts start within a
