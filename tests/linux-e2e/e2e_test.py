@@ -496,7 +496,8 @@ class HostilePages(unittest.TestCase):
         self.assertTrue(4 <= len(burst) <= 5, "%r\n%s" % (burst, stderr))
         self.assertEqual(len(set(burst)), len(burst))
         lines = [l for l in stderr.splitlines() if "dropping hand-offs" in l]
-        self.assertEqual(len(lines), 1, stderr)
+        # One line for each run of drops: a slow build may let one more through between.
+        self.assertTrue(1 <= len(lines) <= 1 + len(burst) - 4, stderr)
 
 
 class NoExtension(unittest.TestCase):
