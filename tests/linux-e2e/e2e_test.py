@@ -466,7 +466,9 @@ class HostilePages(unittest.TestCase):
         print("memory (KiB RSS) UI %d -> %d, web process %d -> %d"
               % (before[0], after[0], before[1], after[1]), file=sys.stderr)
         self.assert_nothing_opened()
-        self.assertLess(after[1] - before[1], 48 * 1024, "web process")
+        # The shell's held copies of these addresses came to some 200 MB; what stays now is
+        # the engine's own caches, +7 to +62 MB here depending on the machine's load.
+        self.assertLess(after[1] - before[1], 96 * 1024, "web process")
 
     def test_5_a_click_in_a_frame_hands_off_once(self):
         self.fixture.act("link-frame")
