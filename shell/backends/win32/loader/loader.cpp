@@ -26,18 +26,7 @@ struct Target {
 };
 
 std::wstring program_file_name() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        if (path.size() >= 32768) return {};
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = program_path();
     return path.substr(path.find_last_of(L"\\/") + 1);
 }
 

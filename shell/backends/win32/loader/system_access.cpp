@@ -32,12 +32,7 @@ std::optional<std::wstring> SystemRegistry::read_string(Hive hive, RegistryView 
     return text;
 }
 
-bool SystemFileSystem::is_file(const std::wstring& path) const {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring SystemFileSystem::program_folder() const {
+std::wstring program_path() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -45,11 +40,20 @@ std::wstring SystemFileSystem::program_folder() const {
         if (length == 0) return {};
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         if (path.size() >= 32768) return {};
         path.resize(path.size() * 2);
     }
+}
+
+bool SystemFileSystem::is_file(const std::wstring& path) const {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring SystemFileSystem::program_folder() const {
+    const std::wstring path = program_path();
     const std::size_t separator = path.find_last_of(L"\\/");
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }

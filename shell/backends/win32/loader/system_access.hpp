@@ -53,6 +53,9 @@ class SystemRegistry final : public Registry {
                                                           std::wstring_view name) const override;
 };
 
+// The full path of the running program's file; empty if Windows cannot say.
+[[nodiscard]] std::wstring program_path();
+
 class SystemFileSystem final : public FileSystem {
   public:
     [[nodiscard]] bool is_file(const std::wstring& path) const override;
