@@ -26,7 +26,7 @@ if(WIN32)
 
     # The installer's runtime check: the program's own search for the WebView2 runtime.
     add_executable(qv_runtime_check "${CMAKE_CURRENT_LIST_DIR}/windows/runtime_check.cpp")
-    target_link_libraries(qv_runtime_check PRIVATE qv_shell_backend qv_warnings)
+    target_link_libraries(qv_runtime_check PRIVATE qv_win32_backend_internals qv_warnings)
     target_link_options(qv_runtime_check PRIVATE -static -municode -mwindows)
     set_target_properties(qv_runtime_check PROPERTIES OUTPUT_NAME runtime-check)
 

@@ -14,14 +14,9 @@ qv::shell::Config build_config() {
     namespace cfg = qv::app_config;
     return {
         .product_name = std::string(cfg::product_name),
-        .version = std::string(cfg::version),
         .identifier = std::string(cfg::identifier),
         .frontend_location = std::string(cfg::frontend_location),
-        .package = {.name = std::string(cfg::package::name),
-                    .version = std::string(cfg::package::version),
-                    .authors = std::string(cfg::package::authors),
-                    .description = std::string(cfg::package::description),
-                    .package_name = std::string(cfg::package::package_name)},
+        .package_name = std::string(cfg::package::package_name),
     };
 }
 

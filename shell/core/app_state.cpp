@@ -96,7 +96,7 @@ AppState::~AppState() = default;
 
 Result<void> AppState::initialise_facilities() {
     for (Facility* facility : facility_ptrs_) {
-        if (auto done = facility->initialise(*platform_); !done) {
+        if (auto done = facility->initialise(*this); !done) {
             return fail("failed to initialise the " + std::string(facility->name()) +
                         " facility: " + done.error().text());
         }

@@ -16,7 +16,7 @@
 
 namespace qv::shell::detail {
 
-class AppState {
+class AppState final : private FacilityHost {
   public:
     AppState(Config config, Grants grants, std::vector<std::unique_ptr<Facility>> facilities,
              std::unique_ptr<backend::Platform> platform, SetupHook setup);
@@ -49,6 +49,8 @@ class AppState {
 
   private:
     class Channel;
+    AddressLauncher& address_launcher() override { return *platform_; }
+
     struct OpenWindow {
         std::unique_ptr<Channel> channel;
         std::unique_ptr<backend::NativeWindow> native;

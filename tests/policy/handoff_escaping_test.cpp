@@ -116,11 +116,4 @@ TEST(LinkOpener, RefusesToOpenBeforeItIsInitialised) {
     EXPECT_FALSE(opener.open("https://example.com/"));
 }
 
-TEST(LinkOpener, OffersTheOpenAddressCommand) {
-    qv::shell::LinkOpener opener;
-    ASSERT_EQ(opener.commands().size(), 1u);
-    EXPECT_EQ(opener.commands()[0], qv::shell::LinkOpener::open_address_command);
-    EXPECT_EQ(opener.commands()[0].substr(0, opener.name().size() + 1), "opener.");
-}
-
 }  // namespace

@@ -84,14 +84,14 @@ class GtkPlatform final : public Platform {
 }  // namespace
 
 Result<std::unique_ptr<Platform>> create_platform(const Config& config) {
-    g_set_prgname(config.package.package_name.c_str());
+    g_set_prgname(config.package_name.c_str());
     g_set_application_name(config.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
     }
-    gtk_window_set_default_icon_name(config.package.package_name.c_str());
+    gtk_window_set_default_icon_name(config.package_name.c_str());
     return std::unique_ptr<Platform>(
-        std::make_unique<GtkPlatform>(config.identifier, config.package.package_name));
+        std::make_unique<GtkPlatform>(config.identifier, config.package_name));
 }
 
 void terminate_now() noexcept {

@@ -1,26 +1,15 @@
-// The additional command-line arguments handed to the browser of a web view.
+// The additional command-line arguments handed to the browser of the web view.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <string_view>
 
 namespace qv::shell::win32 {
 
-struct ProxySetting {
-    enum class Kind { http, socks5 };
-    Kind kind = Kind::http;
-    std::string host;
-    std::uint16_t port = 0;
-};
-
-struct BrowserArgumentsRequest {
-    // Replaces every other piece when a web view brings its own argument text.
-    std::optional<std::string> own_arguments;
-    bool autoplay_without_gesture = true;
-    std::optional<ProxySetting> proxy;
-};
-
-[[nodiscard]] std::string browser_arguments(const BrowserArgumentsRequest& request);
+// Edge features that have no place in an embedded application window are off (its own
+// out-of-process web and PDF UI, SmartScreen checks of every navigation), and pages may
+// start audio and video without a user gesture.
+inline constexpr std::wstring_view browser_arguments =
+    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    L"--autoplay-policy=no-user-gesture-required";
 
 }  // namespace qv::shell::win32

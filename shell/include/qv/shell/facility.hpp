@@ -1,6 +1,6 @@
 #pragma once
 
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,22 +9,37 @@
 
 namespace qv::shell {
 
-namespace backend {
-class Platform;
-}
+// Hands addresses to the program the desktop has registered for them.
+class AddressLauncher {
+  public:
+    virtual ~AddressLauncher() = default;
+    // Opens `address` with `program`, or with the registered handler when none is named.
+    virtual Result<void> launch(std::string_view address,
+                                std::optional<std::string_view> program) = 0;
+};
 
-// A facility adds native operations to the shell, page scripts to every page, and
-// commands on the command bridge (named "<facility>.<command>").
+// What the shell lends a facility while the application is built. Everything it hands
+// out lives as long as the application.
+class FacilityHost {
+  public:
+    [[nodiscard]] virtual AddressLauncher& address_launcher() = 0;
+
+  protected:
+    ~FacilityHost() = default;
+};
+
+// A facility adds native operations to the shell, page scripts to every page, and a
+// group of commands on the command bridge named after it ("<facility>.<command>"), which
+// pages may run only where a grant allows it.
 class Facility {
-public:
+  public:
     virtual ~Facility() = default;
 
     [[nodiscard]] virtual std::string_view name() const = 0;
-    [[nodiscard]] virtual std::span<const std::string_view> commands() const = 0;
     // Scripts run at the start of every top-level document of every window.
     [[nodiscard]] virtual std::vector<std::string> page_scripts() const { return {}; }
     // Called once while the application is built, before any window exists.
-    virtual Result<void> initialise(backend::Platform& platform) = 0;
+    virtual Result<void> initialise(FacilityHost& host) = 0;
 };
 
 }  // namespace qv::shell

@@ -1,25 +1,16 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "qv/shell/facility.hpp"
 
 namespace qv::shell {
 
-// Hands addresses to the program the desktop has registered for them.
-class AddressLauncher {
-public:
-    virtual ~AddressLauncher() = default;
-    // Opens `address` with `program`, or with the registered handler when none is named.
-    virtual Result<void> launch(std::string_view address, std::optional<std::string_view> program) = 0;
-};
-
 // The link-opening facility: an open operation for native code, a click listener in
 // every page, and an open-address command on the command bridge.
 class LinkOpener final : public Facility {
-public:
+  public:
     static constexpr std::string_view facility_name = "opener";
     static constexpr std::string_view open_address_command = "opener.open_address";
 
@@ -28,14 +19,13 @@ public:
     explicit LinkOpener(AddressLauncher& launcher) : launcher_(&launcher) {}
 
     [[nodiscard]] std::string_view name() const override { return facility_name; }
-    [[nodiscard]] std::span<const std::string_view> commands() const override;
     [[nodiscard]] std::vector<std::string> page_scripts() const override;
-    Result<void> initialise(backend::Platform& platform) override;
+    Result<void> initialise(FacilityHost& host) override;
 
     Result<void> open(std::string_view address,
                       std::optional<std::string_view> program = std::nullopt) const;
 
-private:
+  private:
     AddressLauncher* launcher_ = nullptr;
 };
 

@@ -1,4 +1,4 @@
-// The command bridge's answers with the program's empty grant table, and its handling of
+// The command bridge's answers with an empty grant table, and its handling of
 // malformed messages.
 #include <cstdint>
 #include <string>
