@@ -83,9 +83,11 @@ class Desktop:
         self.folder = tempfile.mkdtemp(prefix="qv-e2e-")
         self.started = []
         read_fd, write_fd = os.pipe()
+        # No reset when the last client goes: a program started while the server resets
+        # (after the tests' own xdotool calls) cannot open the display.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_fd)
