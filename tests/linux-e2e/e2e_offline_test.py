@@ -502,5 +502,4 @@ class PinchZoom(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    e2e_test.PROGRAM, e2e_test.CLOSE_HELPER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
+    e2e_test.main()

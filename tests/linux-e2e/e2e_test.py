@@ -4,10 +4,14 @@ session bus, a local network (fixture.py) and a recording URL handler registered
 XDG's own files. Run one class per CTest test:
 
     python3 e2e_test.py <program> <x11-close helper> <TestClass>
+
+The tests of a class run in an order shuffled with the seed QV_E2E_SEED (a random one
+when unset; printed first): main() below.
 """
 
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -682,6 +686,24 @@ class StartFailures(unittest.TestCase):
         self.assertRegex(stderr, r"^QUARVEL could not start: cannot open the display.*\n\Z")
 
 
-if __name__ == "__main__":
+def main():
+    """Runs the test classes named on the command line, the tests of each in an order
+    shuffled with the seed QV_E2E_SEED, or a random one: no test may count on another
+    having run before it, and the seed printed first runs a failing order again."""
+    global PROGRAM, CLOSE_HELPER
     PROGRAM, CLOSE_HELPER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
+    seed = int(os.environ.get("QV_E2E_SEED") or random.randrange(100000))
+    sys.stderr.write("test order seed: %d\n" % seed)
+    order = random.Random(seed)
+    loader = unittest.TestLoader()
+    suite = unittest.TestSuite()
+    for name in sys.argv[3:]:
+        tests = list(loader.loadTestsFromName(name, sys.modules["__main__"]))
+        order.shuffle(tests)
+        suite.addTests(tests)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(not result.wasSuccessful())
+
+
+if __name__ == "__main__":
+    main()
