@@ -443,15 +443,22 @@ def rss_kib(pid):
         return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
 
 
-def web_process(program):
+def web_processes_kib(program):
+    """The resident memory of all the program's web processes together: WebKit may keep a
+    spare one beside the one that shows the page."""
+    total, found = 0, False
     for pid in children_of([program.pid]):
         try:
             with open("/proc/%d/comm" % pid) as f:
-                if f.read().startswith("WebKitWebProces"):
-                    return pid
-        except OSError:
+                if not f.read().startswith("WebKitWebProces"):
+                    continue
+            total += rss_kib(pid)
+            found = True
+        except (OSError, AttributeError):
             pass
-    raise AssertionError("no web process")
+    if not found:
+        raise AssertionError("no web process")
+    return total
 
 
 class HostilePages(ProgramRun):
@@ -506,20 +513,20 @@ class HostilePages(ProgramRun):
         # What the web process holds for the shell is bounded and forgotten. The UI
         # process's figures are printed: WebKit itself keeps some 250 KB of every frame
         # navigation to a 200 KB address, whatever the shell does with it.
-        ui, web = self.program.pid, web_process(self.program)
         # The engine's own caches grow with the first thousand such navigations and stay
         # (some 190 MB when this runs first): the same navigations to an ordinary page,
         # which the shell holds nothing for, come first.
         self.attack_memory("memory-plain")
-        before = (rss_kib(ui), rss_kib(web))
+        before = (rss_kib(self.program.pid), web_processes_kib(self.program))
         self.attack_memory("memory")
-        after = (rss_kib(ui), rss_kib(web))
-        print("memory (KiB RSS) UI %d -> %d, web process %d -> %d"
+        after = (rss_kib(self.program.pid), web_processes_kib(self.program))
+        print("memory (KiB RSS) UI %d -> %d, web processes %d -> %d"
               % (before[0], after[0], before[1], after[1]), file=sys.stderr)
         self.assert_nothing_opened()
-        # The shell's held copies of these addresses came to some 200 MB; what stays now is
-        # the engine's own caches, +7 to +62 MB here depending on the machine's load.
-        self.assertLess(after[1] - before[1], 96 * 1024, "web process")
+        # When the shell held a copy of every such address the web process grew some 200 MB.
+        # What stays now is the engine's own: +7 to +79 MB measured, up to +131 MB with two
+        # compilers running beside it.
+        self.assertLess(after[1] - before[1], 160 * 1024, "web processes")
 
     def test_a_click_in_a_frame_hands_off_once(self):
         self.fixture.act("link-frame")
