@@ -30,25 +30,25 @@ def process_name(pid):
         return ""
 
 
-class Keys(unittest.TestCase):
-    """One run of the program on keys-pages/app/index.html: "kiwi" matches five times
-    (m1 to m5), in any case and inside a word."""
+class KeysRun(unittest.TestCase):
+    """Each test on a run of the program of its own, which starts on
+    keys-pages/app/index.html: what a test leaves behind (history, the find bar's place, a
+    page keeping its keys, a web process killed) reaches no other."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop(PAGES)
-        cls.fixture = cls.desktop.fixture
-        cls.program = cls.desktop.start()
-        cls.window = cls.desktop.wait_window(cls.program)
-        cls.fixture.wait_report("loaded")
+    def setUp(self):
+        self.desktop = Desktop(PAGES)
+        self.addCleanup(self.desktop.shut)
+        self.fixture = self.desktop.fixture
+        self.program = self.desktop.start()
+        self.addCleanup(self.said_if_it_died)
+        self.window = self.desktop.wait_window(self.program)
+        self.fixture.wait_report("loaded")
 
-    @classmethod
-    def tearDownClass(cls):
-        status = cls.program.poll()
+    def said_if_it_died(self):
+        status = self.program.poll()
         if status not in (None, 0):
             sys.stderr.write("the program ended with status %r; its standard error:\n%s\n"
-                             % (status, read_stderr(cls.program)[-8000:]))
-        cls.desktop.shut()
+                             % (status, read_stderr(self.program)[-8000:]))
 
     # ---- helpers
 
@@ -114,9 +114,12 @@ class Keys(unittest.TestCase):
     def visible_windows(self):
         return self.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
 
-    # ---- tests, in this order on one window
 
-    def test_1_find_in_page(self):
+class Keys(KeysRun):
+    """The shortcuts on the start page: "kiwi" matches five times (m1 to m5), in any case
+    and inside a word."""
+
+    def test_find_in_page(self):
         self.click_page()
         start = len(self.page_keys())
         mark = len(self.probes())
@@ -160,7 +163,7 @@ class Keys(unittest.TestCase):
         self.wait_probe(mark, "5 matches")
         self.keys("ctrl+f", "Escape")
 
-    def test_2_reload(self):
+    def test_reload(self):
         for key, bypass in (("F5", False), ("ctrl+r", False),
                             ("ctrl+shift+r", True), ("shift+F5", True)):
             with self.subTest(key=key):
@@ -172,7 +175,7 @@ class Keys(unittest.TestCase):
                 self.assertEqual(len(requests), before + 1)
                 self.assertEqual("no-cache" in requests[-1]["cache"], bypass, requests[-1])
 
-    def test_3_print_dialog_is_modal(self):
+    def test_print_dialog_is_modal(self):
         self.assertEqual(self.visible_windows(), [self.window])
         self.keys("ctrl+p")
         deadline = time.monotonic() + 30
@@ -190,7 +193,7 @@ class Keys(unittest.TestCase):
             time.sleep(0.2)
         self.assertEqual(self.visible_windows(), [self.window])
 
-    def test_4_keys_that_stay_off(self):
+    def test_keys_that_stay_off(self):
         before = self.ask("zoom")
         start = len(self.page_keys())
         self.keys("ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+0", "F12", "ctrl+shift+i")
@@ -205,7 +208,7 @@ class Keys(unittest.TestCase):
                           if not k.endswith(("Control", "Shift"))],
                          ["ctrl+shift++", "ctrl+=", "ctrl+-", "ctrl+0", "F12", "ctrl+shift+I"])
 
-    def test_5_page_keeps_what_it_handles(self):
+    def test_page_keeps_what_it_handles(self):
         self.ask("keep")
         start = len(self.page_keys())
         requests = len(self.page_requests())
@@ -219,7 +222,7 @@ class Keys(unittest.TestCase):
         self.assertEqual(self.visible_windows(), [self.window])
         self.ask("leave", "keep")
 
-    def test_6_back_and_forward(self):
+    def test_back_and_forward(self):
         def goes(press, title):
             mark = len(self.fixture.reports)
             press()
@@ -243,8 +246,11 @@ class Keys(unittest.TestCase):
                 goes(press, title)
         self.assertEqual(self.desktop.opened(), [])
 
-    def test_7_reload_after_the_page_died(self):
+    def test_reload_after_the_page_died(self):
         # WebKit drops the keys of a page whose process is gone; F5 must still reload it.
+        mark = len(self.fixture.reports)
+        self.fixture.act("goto-two")
+        self.assertEqual(self.report_after(mark, "loaded"), "two")
         children = e2e_test.children_of([self.program.pid])
         pages = [pid for pid in children if process_name(pid).startswith("WebKitWebProces")]
         self.assertEqual(len(pages), 1, [process_name(pid) for pid in children])
@@ -252,7 +258,7 @@ class Keys(unittest.TestCase):
         time.sleep(0.5)
         mark = len(self.fixture.reports)
         self.keys("F5")
-        self.assertEqual(self.report_after(mark, "loaded"), "two")  # where test 6 left off
+        self.assertEqual(self.report_after(mark, "loaded"), "two")  # where it was
         # With the page back, the page has the first word again.
         self.ask("keep", host=FOREIGN_HOST)
         requests = len(self.fixture.requested("https", FOREIGN_HOST, "/two.html"))
@@ -262,11 +268,14 @@ class Keys(unittest.TestCase):
                          requests)
         self.ask("leave", "keep", host=FOREIGN_HOST)
 
-    def test_8_close(self):
+
+class KeysClose(KeysRun):
+    """Closing the window ends the program."""
+
+    def test_close(self):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0)
 
 
 if __name__ == "__main__":
-    e2e_test.PROGRAM, e2e_test.CLOSE_HELPER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
+    e2e_test.main()

@@ -366,22 +366,27 @@ class PrivateProfile(unittest.TestCase):
             desktop.shut()
 
 
-class PageDialogs(unittest.TestCase):
-    """Dialogs a page opens are dialogs of the main window; the print dialog only after
-    the user's gesture."""
+class DialogsRun(unittest.TestCase):
+    """Tests that share one run of the program on pages-offline/app/index.html."""
 
     @classmethod
     def setUpClass(cls):
         cls.desktop = desktop_with()
+        cls.addClassCleanup(cls.desktop.shut)
         cls.fixture = cls.desktop.fixture
         cls.program = cls.desktop.start()
         cls.window = cls.desktop.wait_window(cls.program)
         cls.fixture.wait_report("location")
         cls.fixture.wait_report("frame")
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.shut()
+
+class PageDialogs(DialogsRun):
+    """Dialogs a page opens are dialogs of the main window; the print dialog only after
+    the user's gesture."""
+
+    def setUp(self):
+        if self.others():  # left open by a test that failed
+            self.close_dialog(None)
 
     def others(self):
         out = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
@@ -410,7 +415,7 @@ class PageDialogs(unittest.TestCase):
                 time.sleep(0.1)
         self.assertEqual(self.others(), [])
 
-    def test_1_dialogs_belong_to_the_window(self):
+    def test_dialogs_belong_to_the_window(self):
         # (what is clicked, its left edge on the page, whether the dialog must be modal)
         cases = [("print", 0, True), ("file", 220, False), ("color", 440, False)]
         main = int(self.window)
@@ -428,7 +433,7 @@ class PageDialogs(unittest.TestCase):
                     self.assertIn("_NET_WM_STATE_MODAL", state)
                 self.close_dialog(dialog)
 
-    def test_2_no_print_without_a_gesture(self):
+    def test_no_print_without_a_gesture(self):
         for action in ("frame-print", "print-now"):
             with self.subTest(action=action):
                 time.sleep(5.5)  # past the last click's gesture
@@ -437,7 +442,11 @@ class PageDialogs(unittest.TestCase):
                 time.sleep(1)
                 self.assertEqual(self.others(), [])
 
-    def test_3_close(self):
+
+class PageDialogsClose(DialogsRun):
+    """A run of the program of its own, as closing the window ends it."""
+
+    def test_close(self):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0, read_stderr(self.program)[-4000:])
 
@@ -493,5 +502,4 @@ class PinchZoom(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    e2e_test.PROGRAM, e2e_test.CLOSE_HELPER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
+    e2e_test.main()

@@ -4,10 +4,14 @@ session bus, a local network (fixture.py) and a recording URL handler registered
 XDG's own files. Run one class per CTest test:
 
     python3 e2e_test.py <program> <x11-close helper> <TestClass>
+
+The tests of a class run in an order shuffled with the seed QV_E2E_SEED (a random one
+when unset; printed first): main() below.
 """
 
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -26,6 +30,9 @@ SCREEN = (1920, 1080)
 START_PATH = "/?utm_source=desktop&utm_medium=windows"
 FAIL_FAST_STATUS = 70
 SCHEMES = ("http", "https", "mailto", "tel", "whatsapp")
+# What xdotool does as the user: WebKit carries the gesture over to what the page's
+# scripts start within a second of it.
+INPUT = ("click", "key", "keydown", "keyup", "type")
 
 
 def children_of(pids):
@@ -83,9 +90,11 @@ class Desktop:
         self.folder = tempfile.mkdtemp(prefix="qv-e2e-")
         self.started = []
         read_fd, write_fd = os.pipe()
+        # No reset when the last client goes: a program started while the server resets
+        # (after the tests' own xdotool calls) cannot open the display.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_fd)
@@ -102,6 +111,7 @@ class Desktop:
         self.record = os.path.join(self.folder, "opened.jsonl")
         self.data_home = os.path.join(self.folder, "data", "not", "yet", "there")
         self.cache_home = os.path.join(self.folder, "cache")
+        self.last_input = None
         self._register_recorder()
 
     def _register_recorder(self):
@@ -158,7 +168,16 @@ class Desktop:
         return process
 
     def x(self, *command):
-        return subprocess.run(command, env=self.env(), capture_output=True, text=True)
+        try:
+            return subprocess.run(command, env=self.env(), capture_output=True, text=True)
+        finally:
+            if command[0] == "xdotool" and any(word in INPUT for word in command):
+                self.last_input = time.monotonic()
+
+    def wait_input_over(self, seconds=1.5):
+        """Waits until the gesture of the last click or key has run out."""
+        if self.last_input is not None:
+            time.sleep(max(0, self.last_input + seconds - time.monotonic()))
 
     def windows(self):
         out = self.x("xdotool", "search", "--onlyvisible", "--name", "^QUARVEL$").stdout
@@ -191,6 +210,16 @@ class Desktop:
         with open(self.record, encoding="utf-8") as f:
             return [address for line in f for address in json.loads(line)]
 
+    def forget_opened(self):
+        if os.path.exists(self.record):
+            os.remove(self.record)
+
+    def wait_allowance(self):
+        """Waits until the window's hand-off allowance is full: it refills at 2 a second up
+        to a burst of 4, so 2 s after the last hand-off the handler recorded."""
+        if os.path.exists(self.record):
+            time.sleep(max(0, os.stat(self.record).st_mtime + 2 - time.time()))
+
     def wait_opened(self, address, timeout=30):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -222,12 +251,13 @@ def wait_exit(process, timeout=15):
     return process.returncode
 
 
-class MainWindow(unittest.TestCase):
-    """One run of the program: the window, the pages in it, links, the bridge, closing."""
+class ProgramRun(unittest.TestCase):
+    """Tests that share one run of the program, up at the start page."""
 
     @classmethod
     def setUpClass(cls):
         cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.shut)
         cls.fixture = cls.desktop.fixture
         cls.program = cls.desktop.start()
         cls.window = cls.desktop.wait_window(cls.program)
@@ -240,7 +270,29 @@ class MainWindow(unittest.TestCase):
             # The program died under the tests: what it said is the first thing to read.
             sys.stderr.write("the program ended with status %r; its standard error:\n%s\n"
                              % (status, read_stderr(cls.program)[-8000:]))
-        cls.desktop.shut()
+
+    def start_afresh(self):
+        """The start page loaded again with all its frames, no gesture of the user's left
+        over, the hand-off allowance full and nothing handed off yet; the fixture's records
+        begin here."""
+        self.desktop.wait_input_over()
+        self.desktop.wait_allowance()
+        self.fixture.restart(START_PATH)
+        self.fixture.wait_report("loaded")
+        self.desktop.forget_opened()
+
+
+class MainWindow(ProgramRun):
+    """One run of the program: the window, the pages in it, links, the bridge."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # What the program opened by itself, before the tests steered the window.
+        cls.at_start = cls.fixture.snapshot()
+
+    def setUp(self):
+        self.start_afresh()
 
     def wait_for(self, condition, timeout=10):
         deadline = time.monotonic() + timeout
@@ -249,7 +301,7 @@ class MainWindow(unittest.TestCase):
                 self.fail("timed out")
             time.sleep(0.1)
 
-    def test_1_window_geometry(self):
+    def test_window_geometry(self):
         info = self.desktop.x("xwininfo", "-id", self.window).stdout
         value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
         self.assertEqual((value("Width"), value("Height")), (1280, 840))
@@ -262,9 +314,9 @@ class MainWindow(unittest.TestCase):
         name = self.desktop.x("xprop", "-id", self.window, "_NET_WM_NAME").stdout
         self.assertIn('"QUARVEL"', name)
 
-    def test_2_start_page_and_flag(self):
-        self.assertTrue(self.fixture.requested("https", APP_HOST, START_PATH))
-        self.assertEqual(self.fixture.wait_report("location"),
+    def test_start_page_and_flag(self):
+        self.assertTrue(self.at_start.requested("https", APP_HOST, START_PATH))
+        self.assertEqual(self.at_start.wait_report("location"),
                          "https://%s%s" % (APP_HOST, START_PATH))
         self.assertEqual(self.fixture.wait_report("flag"), "boolean:true")
         # The page script and the shell's scripts run in top-level documents only.
@@ -272,7 +324,7 @@ class MainWindow(unittest.TestCase):
             self.assertEqual(self.fixture.wait_report(frame + ".flag"), "undefined")
             self.assertEqual(self.fixture.wait_report(frame + ".bridge"), "undefined")
 
-    def test_3_bridge_refusals(self):
+    def test_bridge_refusals(self):
         self.fixture.act("bridge")
         acl = "rejected:Command %s not allowed by ACL"
         self.assertEqual(self.fixture.wait_report("bridge.opener"), acl % "opener.open_address")
@@ -281,7 +333,7 @@ class MainWindow(unittest.TestCase):
                          "rejected:Command reticulate_splines not found")
         self.assertEqual(self.fixture.wait_report("bridge.title"), "QUARVEL test app")
 
-    def test_4_frames_cannot_reach_the_bridge(self):
+    def test_frames_cannot_reach_the_bridge(self):
         self.assertEqual(self.fixture.wait_report("cross-frame.handler"), "undefined")
         self.assertEqual(self.fixture.wait_report("cross-frame.parent-bridge"), "SecurityError")
         self.fixture.act("frame-forge")
@@ -290,7 +342,7 @@ class MainWindow(unittest.TestCase):
         if shot and shutil.which("import"):  # the page with its frames, for people to see
             self.desktop.x("import", "-window", "root", shot)
 
-    def test_4a_browser_settings(self):
+    def test_browser_settings(self):
         # Media may start with sound without a gesture.
         self.fixture.act("autoplay")
         self.assertIn(self.fixture.wait_report("autoplay"), ("playing", "pending"))
@@ -311,7 +363,7 @@ class MainWindow(unittest.TestCase):
         visible = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
         self.assertEqual(visible.split(), [self.window])
 
-    def test_5_hand_offs(self):
+    def test_hand_offs(self):
         cases = [
             ("click-foreign", "https://%s/landing.html" % FOREIGN_HOST),
             ("window-open", "https://%s/popup.html" % FOREIGN_HOST),
@@ -348,7 +400,7 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(self.fixture.requested("http", FOREIGN_HOST, "/clicked.html"), [])
         self.assertEqual(self.fixture.requested("https", FOREIGN_HOST, "/landing.html"), [])
 
-    def test_6_frame_navigations_are_not_judged(self):
+    def test_frame_navigations_are_not_judged(self):
         self.fixture.wait_report("cross-frame.parent-bridge")  # the frame is listening
         self.fixture.act("frame-https")
         self.assertEqual(self.fixture.wait_report("frame2"), "loaded")
@@ -368,7 +420,7 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(self.fixture.wait_report("still-here"),
                          "https://%s%s" % (APP_HOST, START_PATH))
 
-    def test_7_foreign_page_in_the_window(self):
+    def test_foreign_page_in_the_window(self):
         self.fixture.act("goto-foreign")
         self.assertEqual(self.fixture.wait_report("foreign.flag"), "undefined")
         acl = "rejected:Command %s not allowed by ACL"
@@ -376,7 +428,11 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(self.fixture.wait_report("foreign.bridge.opener"),
                          acl % "opener.open_address")
 
-    def test_8_close(self):
+
+class MainWindowClose(ProgramRun):
+    """A run of the program of its own, as closing the window ends it."""
+
+    def test_close(self):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0)
         self.assertEqual(self.desktop.windows(), [])
@@ -387,42 +443,37 @@ def rss_kib(pid):
         return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
 
 
-def web_process(program):
+def web_processes_kib(program):
+    """The resident memory of all the program's web processes together: WebKit may keep a
+    spare one beside the one that shows the page."""
+    total, found = 0, False
     for pid in children_of([program.pid]):
         try:
             with open("/proc/%d/comm" % pid) as f:
-                if f.read().startswith("WebKitWebProces"):
-                    return pid
-        except OSError:
+                if not f.read().startswith("WebKitWebProces"):
+                    continue
+            total += rss_kib(pid)
+            found = True
+        except (OSError, AttributeError):
             pass
-    raise AssertionError("no web process")
+    if not found:
+        raise AssertionError("no web process")
+    return total
 
 
-class HostilePages(unittest.TestCase):
+class HostilePages(ProgramRun):
     """Pages of a foreign origin in frames of the application's page try to steer the
     hand-off without the user: none of them hands anything off, and what they cost does
     not stay. What the user does in a frame is handed off, at a bounded rate."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.fixture = cls.desktop.fixture
-        cls.program = cls.desktop.start()
-        cls.window = cls.desktop.wait_window(cls.program)
-        cls.fixture.wait_report("location")
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.program.poll() not in (None, 0):
-            sys.stderr.write("the program ended with status %r; its standard error:\n%s\n"
-                             % (cls.program.poll(), read_stderr(cls.program)[-8000:]))
-        cls.desktop.shut()
+    def setUp(self):
+        self.start_afresh()
 
     def assert_nothing_opened(self):
         time.sleep(1)
         self.assertEqual(self.desktop.opened(), [])
 
-    def test_1_attacks_hand_off_nothing(self):
+    def test_attacks_hand_off_nothing(self):
         # (action, report that says the attack is over)
         attacks = [
             ("hostile-redirects", "location"),  # the page's slow reload is in
@@ -447,7 +498,13 @@ class HostilePages(unittest.TestCase):
         self.assertRegex(self.fixture.wait_report("still-here"),
                          r"^https://%s/\?delay=4000&from=\d+$" % re.escape(APP_HOST))
 
-    def test_2_memory_returns(self):
+    def attack_memory(self, attack):
+        self.fixture.act("hostile-" + attack)
+        self.fixture.wait_report("hostile." + attack, timeout=120)
+        self.fixture.act("remove-hostile")
+        time.sleep(12)  # held entries are forgotten after 10 s
+
+    def test_memory_returns(self):
         if built_with_address_sanitizer(PROGRAM):
             # ASan keeps freed memory in quarantine and makes the attack's thousand 200 KB
             # navigations cost gigabytes: the figures would say nothing about the program,
@@ -456,21 +513,22 @@ class HostilePages(unittest.TestCase):
         # What the web process holds for the shell is bounded and forgotten. The UI
         # process's figures are printed: WebKit itself keeps some 250 KB of every frame
         # navigation to a 200 KB address, whatever the shell does with it.
-        ui, web = self.program.pid, web_process(self.program)
-        before = (rss_kib(ui), rss_kib(web))
-        self.fixture.act("hostile-memory")
-        self.fixture.wait_report("hostile.memory", timeout=120)
-        self.fixture.act("remove-hostile")
-        time.sleep(12)  # held entries are forgotten after 10 s
-        after = (rss_kib(ui), rss_kib(web))
-        print("memory (KiB RSS) UI %d -> %d, web process %d -> %d"
+        # The engine's own caches grow with the first thousand such navigations and stay
+        # (some 190 MB when this runs first): the same navigations to an ordinary page,
+        # which the shell holds nothing for, come first.
+        self.attack_memory("memory-plain")
+        before = (rss_kib(self.program.pid), web_processes_kib(self.program))
+        self.attack_memory("memory")
+        after = (rss_kib(self.program.pid), web_processes_kib(self.program))
+        print("memory (KiB RSS) UI %d -> %d, web processes %d -> %d"
               % (before[0], after[0], before[1], after[1]), file=sys.stderr)
         self.assert_nothing_opened()
-        # The shell's held copies of these addresses came to some 200 MB; what stays now is
-        # the engine's own caches, +7 to +62 MB here depending on the machine's load.
-        self.assertLess(after[1] - before[1], 96 * 1024, "web process")
+        # When the shell held a copy of every such address the web process grew some 200 MB.
+        # What stays now is the engine's own: +7 to +79 MB measured, up to +131 MB with two
+        # compilers running beside it.
+        self.assertLess(after[1] - before[1], 160 * 1024, "web processes")
 
-    def test_5_a_click_in_a_frame_hands_off_once(self):
+    def test_a_click_in_a_frame_hands_off_once(self):
         self.fixture.act("link-frame")
         self.fixture.wait_report("link-frame")
         self.desktop.click(self.window, 150, 75)
@@ -478,12 +536,12 @@ class HostilePages(unittest.TestCase):
         time.sleep(1)
         self.assertEqual(self.desktop.opened().count("mailto:frame@example.com"), 1)
 
-    def test_4_the_page_scripts_hand_offs_still_work(self):
+    def test_the_page_scripts_hand_offs_still_work(self):
         self.fixture.act("click-foreign")
         self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
 
-    def test_3_a_burst_from_one_click_is_rate_limited(self):
-        time.sleep(2)  # a full allowance
+    def test_a_burst_from_one_click_is_rate_limited(self):
+        said = len(read_stderr(self.program))  # setUp left a full allowance
         self.desktop.click(self.window, 100, 840 - 30)
         # Wait for the burst (a slow build takes a while), then a second for any more.
         deadline = time.monotonic() + 20
@@ -492,7 +550,7 @@ class HostilePages(unittest.TestCase):
             time.sleep(0.2)
         time.sleep(1)
         burst = [a for a in self.desktop.opened() if a.startswith("mailto:burst")]
-        stderr = read_stderr(self.program)
+        stderr = read_stderr(self.program)[said:]
         # The engine asks about the sixteen frames within a fraction of a second: the
         # burst of 4, perhaps one more at 2 a second.
         self.assertTrue(4 <= len(burst) <= 5, "%r\n%s" % (burst, stderr))
@@ -635,6 +693,24 @@ class StartFailures(unittest.TestCase):
         self.assertRegex(stderr, r"^QUARVEL could not start: cannot open the display.*\n\Z")
 
 
-if __name__ == "__main__":
+def main():
+    """Runs the test classes named on the command line, the tests of each in an order
+    shuffled with the seed QV_E2E_SEED, or a random one: no test may count on another
+    having run before it, and the seed printed first runs a failing order again."""
+    global PROGRAM, CLOSE_HELPER
     PROGRAM, CLOSE_HELPER = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
+    seed = int(os.environ.get("QV_E2E_SEED") or random.randrange(100000))
+    sys.stderr.write("test order seed: %d\n" % seed)
+    order = random.Random(seed)
+    loader = unittest.TestLoader()
+    suite = unittest.TestSuite()
+    for name in sys.argv[3:]:
+        tests = list(loader.loadTestsFromName(name, sys.modules["__main__"]))
+        order.shuffle(tests)
+        suite.addTests(tests)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(not result.wasSuccessful())
+
+
+if __name__ == "__main__":
+    main()

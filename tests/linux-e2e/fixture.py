@@ -6,13 +6,17 @@ Pages steer themselves through two fixture paths on every host:
   /__report?k=<name>&v=<value>   records a result (Fixture.reports)
   /__next?n=<index>              long-polls the action with that index that the test
                                  queued (a page whose request was stopped asks again)
-and two more shape the answers:
+and three more shape the answers:
   /__redirect?to=<address>       answers 302 to the address
+  /__restart                     forgets every host's queued actions, the reports and
+                                 the requests, and answers 302 to the page that
+                                 Fixture.restart names: that page starts afresh
   <page>?delay=<ms>              answers the page after that many milliseconds
 Every request is recorded (Fixture.requests) with its scheme, host, path, Cookie and
 cache directives (Cache-Control and Pragma).
 """
 
+import copy
 import os
 import select
 import socket
@@ -59,6 +63,8 @@ class Fixture:
         self.reports = []
         self.actions = {host: [] for host in SITES}
         self.headers = {}  # path -> extra response headers
+        self.restarts = 0
+        self.restart_to = "/"
         self.lock = threading.Lock()
         self.changed = threading.Condition(self.lock)
 
@@ -104,6 +110,22 @@ class Fixture:
                 self.changed.wait(left)
             return self.actions[host][index]
 
+    def restart(self, to, timeout=30):
+        """Sends the page that steers itself, of either host, to `to` through /__restart
+        (steer.js's "restart"), and waits until it went."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            done = self.restarts + 1
+            self.restart_to = to
+            for queue in self.actions.values():
+                queue.append("restart")
+            self.changed.notify_all()
+            while self.restarts < done:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("the page did not restart; reports: %r" % self.reports)
+                self.changed.wait(left)
+
     def wait_report(self, name, timeout=30):
         """The value of the first report `name`, waiting for it."""
         deadline = time.monotonic() + timeout
@@ -116,6 +138,13 @@ class Fixture:
                 if left <= 0:
                     raise AssertionError("no report %r; reports: %r" % (name, self.reports))
                 self.changed.wait(left)
+
+    def snapshot(self):
+        """A copy that keeps the requests and reports so far, to read after a restart."""
+        with self.lock:
+            kept = copy.copy(self)
+            kept.requests, kept.reports = list(self.requests), list(self.reports)
+        return kept
 
     def requested(self, scheme, host, path_prefix):
         with self.lock:
@@ -160,6 +189,16 @@ class Fixture:
                     return self._send(200, action.encode(), "text/plain")
                 if path == "/__redirect":
                     return self._send(302, b"", "text/plain", {"Location": query.get("to", "/")})
+                if path == "/__restart":
+                    with fixture.changed:
+                        for queue in fixture.actions.values():
+                            queue.clear()
+                        fixture.reports.clear()
+                        fixture.requests.clear()
+                        fixture.restarts += 1
+                        to = fixture.restart_to
+                        fixture.changed.notify_all()
+                    return self._send(302, b"", "text/plain", {"Location": to})
                 if "delay" in query:
                     time.sleep(int(query["delay"]) / 1000)
                 site = SITES.get(host)

@@ -12,8 +12,13 @@ async function attempt(command, args) {
     return "rejected:" + error;
   }
 }
-// Actions get their own index; a page loaded with ?from=<index> starts there.
-async function steer(actions) {
+// Actions get their own index; a page loaded with ?from=<index> starts there. Every
+// steered page knows "restart": to the start page the test names, afresh (fixture.py).
+async function steer(pageActions) {
+  const actions = {
+    ...pageActions,
+    "restart": () => { location.href = "https://app.quarvel.test/__restart"; },
+  };
   for (let next = Number(new URLSearchParams(location.search).get("from") || 0); ;) {
     let name = "";
     try {
