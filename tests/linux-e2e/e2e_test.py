@@ -524,8 +524,8 @@ class HostilePages(ProgramRun):
               % (before[0], after[0], before[1], after[1]), file=sys.stderr)
         self.assert_nothing_opened()
         # When the shell held a copy of every such address the web process grew some 200 MB.
-        # What stays now is the engine's own: +7 to +79 MB measured, up to +131 MB with two
-        # compilers running beside it.
+        # What stays now is the engine's own: +50 to +115 MB measured, up to +131 MB with
+        # two compilers running beside it.
         self.assertLess(after[1] - before[1], 160 * 1024, "web processes")
 
     def test_a_click_in_a_frame_hands_off_once(self):
