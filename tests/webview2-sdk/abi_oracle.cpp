@@ -7,12 +7,12 @@
 #include <rpc.h>
 #include <rpcndr.h>
 
+#include "vtable_slot.hpp"
 #include "webview2/abi.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <tuple>
 #include <type_traits>
 
@@ -89,18 +89,8 @@ constexpr bool same_iid(const IID& a, const IID& b) {
     return true;
 }
 
-// With the Itanium C++ ABI of mingw-w64's g++, a pointer to a virtual member function holds
-// 1 + the byte offset of its vtable slot.
-template <class M>
-long slot_of(M method) {
-    struct Representation {
-        std::uintptr_t pointer;
-        std::ptrdiff_t adjustment;
-    } representation;
-    static_assert(sizeof(M) == sizeof(Representation));
-    std::memcpy(&representation, &method, sizeof representation);
-    if (representation.pointer % sizeof(void*) != 1) return -1;
-    return static_cast<long>((representation.pointer - 1) / sizeof(void*));
+long slot_of(auto method) {
+    return qv::test::vtable_slot(method).value_or(-1);
 }
 
 struct Report {

@@ -89,6 +89,7 @@ def main():
     exe = work / "abi_oracle.exe"
     compile_command = [compiler, "-std=c++20", "-Wall", "-Wextra", "-Werror",
                        "-Wno-unknown-pragmas", "-static", f"-I{Path(abi).parent.parent}",
+                       f"-I{Path(source).parent.parent / 'windows'}",
                        f"-I{work}", f"-I{shim}", f"-isystem{include}", source, "-o", str(exe)]
     print(f"compiling {len(interfaces)} interfaces against {sdk.PACKAGE} {sdk.VERSION}",
           flush=True)

@@ -1,26 +1,19 @@
-// The declared vtables against the documented slot numbers. With the Itanium C++ ABI
-// that mingw-w64's g++ uses, a pointer to a virtual member function holds
-// 1 + the byte offset of its vtable slot, which gives each method's slot.
+// The declared vtables against the documented slot numbers.
 #include "webview2/abi.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
+#include <optional>
+
+#include "vtable_slot.hpp"
 
 namespace qv::webview2 {
 namespace {
 
-template <class M>
-long slot_of(M method) {
-    struct Representation {
-        std::uintptr_t pointer;
-        std::ptrdiff_t adjustment;
-    } representation;
-    static_assert(sizeof(M) == sizeof(Representation));
-    std::memcpy(&representation, &method, sizeof representation);
-    EXPECT_EQ(representation.pointer % sizeof(void*), 1u) << "not a virtual function";
-    return static_cast<long>((representation.pointer - 1) / sizeof(void*));
+long slot_of(auto method) {
+    const std::optional<long> slot = test::vtable_slot(method);
+    EXPECT_TRUE(slot.has_value()) << "not a virtual function";
+    return slot.value_or(-1);
 }
 
 #define EXPECT_SLOT(interface, method, slot) \
