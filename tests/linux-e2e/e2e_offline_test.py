@@ -366,17 +366,16 @@ class PrivateProfile(unittest.TestCase):
             desktop.shut()
 
 
-class DialogsRun(unittest.TestCase):
+class DialogsRun(e2e_test.ProgramRun):
     """Tests that share one run of the program on pages-offline/app/index.html."""
 
     @classmethod
+    def make_desktop(cls):
+        return desktop_with()
+
+    @classmethod
     def setUpClass(cls):
-        cls.desktop = desktop_with()
-        cls.addClassCleanup(cls.desktop.shut)
-        cls.fixture = cls.desktop.fixture
-        cls.program = cls.desktop.start()
-        cls.window = cls.desktop.wait_window(cls.program)
-        cls.fixture.wait_report("location")
+        super().setUpClass()
         cls.fixture.wait_report("frame")
 
 

@@ -255,8 +255,12 @@ class ProgramRun(unittest.TestCase):
     """Tests that share one run of the program, up at the start page."""
 
     @classmethod
+    def make_desktop(cls):
+        return Desktop()
+
+    @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
+        cls.desktop = cls.make_desktop()
         cls.addClassCleanup(cls.desktop.shut)
         cls.fixture = cls.desktop.fixture
         cls.program = cls.desktop.start()
