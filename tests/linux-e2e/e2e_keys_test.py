@@ -112,7 +112,7 @@ class KeysRun(unittest.TestCase):
         return self.fixture.requested("https", APP_HOST, START)
 
     def visible_windows(self):
-        return self.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+        return self.desktop.visible_windows()
 
 
 class Keys(KeysRun):

@@ -388,8 +388,7 @@ class PageDialogs(DialogsRun):
             self.close_dialog(None)
 
     def others(self):
-        out = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
-        return [w for w in out.split() if w != self.window]
+        return [w for w in self.desktop.visible_windows() if w != self.window]
 
     def wait_dialog(self, timeout=15):
         deadline = time.monotonic() + timeout
@@ -466,8 +465,7 @@ class AuthenticationPrompt(unittest.TestCase):
                 self.assertLess(time.monotonic(), deadline, "the page did not ask for /auth")
                 time.sleep(0.1)
             time.sleep(2)  # time for a window to appear, if one would
-            visible = desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
-            self.assertEqual(visible.split(), [window])
+            self.assertEqual(desktop.visible_windows(), [window])
             if SHOTS:
                 desktop.x("import", "-window", window, os.path.join(SHOTS, "auth-prompt.png"))
             desktop.close_window(window)

@@ -179,9 +179,16 @@ class Desktop:
         if self.last_input is not None:
             time.sleep(max(0, self.last_input + seconds - time.monotonic()))
 
+    def visible_windows(self, name="."):
+        """The visible windows whose title matches name, less override-redirect ones: a
+        tooltip (WebKit's "No file chosen" under the pointer over a file input) is such a
+        window and carries the program's name, but no window or dialog of the program is."""
+        found = self.x("xdotool", "search", "--onlyvisible", "--name", name).stdout.split()
+        return [window for window in found
+                if "Override Redirect State: no" in self.x("xwininfo", "-id", window).stdout]
+
     def windows(self):
-        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^QUARVEL$").stdout
-        return out.split()
+        return self.visible_windows("^QUARVEL$")
 
     def wait_window(self, process, timeout=60):
         deadline = time.monotonic() + timeout
@@ -364,8 +371,7 @@ class MainWindow(ProgramRun):
         self.fixture.reports[:] = [r for r in self.fixture.reports if r[0] != "zoom-state"]
         self.fixture.act("zoom-state")
         self.assertEqual(self.fixture.wait_report("zoom-state"), before)
-        visible = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".").stdout
-        self.assertEqual(visible.split(), [self.window])
+        self.assertEqual(self.desktop.visible_windows(), [self.window])
 
     def test_hand_offs(self):
         cases = [
