@@ -68,18 +68,10 @@ class KeysRun(unittest.TestCase):
 
     def ask(self, action, name=None, host=APP_HOST):
         """Queues an action for the page and waits for the report it makes."""
-        mark = len(self.fixture.reports)
-        self.fixture.act(action, host)
-        return self.report_after(mark, name or action)
+        return self.fixture.ask(action, name, host, timeout=20)
 
-    def report_after(self, mark, name, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for key, value in self.fixture.reports[mark:]:
-                if key == name:
-                    return value
-            time.sleep(0.05)
-        self.fail("no report %r after #%d; reports: %r" % (name, mark, self.fixture.reports))
+    def report_after(self, mark, name):
+        return self.fixture.wait_report(name, timeout=20, after=mark)
 
     def page_keys(self):
         """Every key the page has received since it was loaded."""
@@ -168,7 +160,7 @@ class Keys(KeysRun):
                             ("ctrl+shift+r", True), ("shift+F5", True)):
             with self.subTest(key=key):
                 before = len(self.page_requests())
-                mark = len(self.fixture.reports)
+                mark = self.fixture.mark()
                 self.keys(key)
                 self.report_after(mark, "loaded")
                 requests = self.page_requests()
@@ -224,7 +216,7 @@ class Keys(KeysRun):
 
     def test_back_and_forward(self):
         def goes(press, title):
-            mark = len(self.fixture.reports)
+            mark = self.fixture.mark()
             press()
             self.assertEqual(self.report_after(mark, "loaded"), title)
 
@@ -248,7 +240,7 @@ class Keys(KeysRun):
 
     def test_reload_after_the_page_died(self):
         # WebKit drops the keys of a page whose process is gone; F5 must still reload it.
-        mark = len(self.fixture.reports)
+        mark = self.fixture.mark()
         self.fixture.act("goto-two")
         self.assertEqual(self.report_after(mark, "loaded"), "two")
         children = e2e_test.children_of([self.program.pid])
@@ -256,7 +248,7 @@ class Keys(KeysRun):
         self.assertEqual(len(pages), 1, [process_name(pid) for pid in children])
         os.kill(pages[0], signal.SIGKILL)
         time.sleep(0.5)
-        mark = len(self.fixture.reports)
+        mark = self.fixture.mark()
         self.keys("F5")
         self.assertEqual(self.report_after(mark, "loaded"), "two")  # where it was
         # With the page back, the page has the first word again.

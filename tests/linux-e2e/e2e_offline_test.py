@@ -434,9 +434,8 @@ class PageDialogs(DialogsRun):
     def test_no_print_without_a_gesture(self):
         for action in ("frame-print", "print-now"):
             with self.subTest(action=action):
-                time.sleep(5.5)  # past the last click's gesture
-                self.fixture.act(action)
-                self.assertEqual(self.fixture.wait_report(action), "returned")
+                self.desktop.wait_input_over(5.5)  # past the last click's gesture
+                self.assertEqual(self.fixture.ask(action), "returned")
                 time.sleep(1)
                 self.assertEqual(self.others(), [])
 

@@ -355,11 +355,9 @@ class MainWindow(ProgramRun):
 
     def test_browser_settings(self):
         # Media may start with sound without a gesture.
-        self.fixture.act("autoplay")
-        self.assertIn(self.fixture.wait_report("autoplay"), ("playing", "pending"))
+        self.assertIn(self.fixture.ask("autoplay"), ("playing", "pending"))
         # Ctrl with plus or the wheel does not zoom; F12 and Ctrl+Shift+I open no inspector.
-        self.fixture.act("zoom-state")
-        before = self.fixture.wait_report("zoom-state")
+        before = self.fixture.ask("zoom-state")
         x, y = SCREEN[0] // 2, SCREEN[1] // 2
         self.desktop.x("xdotool", "mousemove", str(x), str(y), "click", "1")
         self.desktop.x("xdotool", "windowfocus", "--sync", self.window)
@@ -368,9 +366,7 @@ class MainWindow(ProgramRun):
             self.desktop.x("xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl")
         self.desktop.x("xdotool", "key", "F12", "ctrl+shift+i")
         time.sleep(1.5)
-        self.fixture.reports[:] = [r for r in self.fixture.reports if r[0] != "zoom-state"]
-        self.fixture.act("zoom-state")
-        self.assertEqual(self.fixture.wait_report("zoom-state"), before)
+        self.assertEqual(self.fixture.ask("zoom-state"), before)
         self.assertEqual(self.desktop.visible_windows(), [self.window])
 
     def test_hand_offs(self):
@@ -388,21 +384,19 @@ class MainWindow(ProgramRun):
         # An http address the user navigates to with a click is handed off. The engine
         # cannot tell which document started a scripted navigation to http (no referrer
         # crosses to http), so without a gesture nothing is handed off; it stays cancelled.
-        time.sleep(2)  # the five hand-offs above used the window's burst allowance
+        self.desktop.wait_allowance()  # the five hand-offs above used the burst allowance
         self.desktop.click(self.window, 1280 - 100, 840 - 30)
         self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
         # WebKit carries a click's gesture over to what the page's scripts start within a
         # second of it (timers, fetches); the scripted navigation below must come after.
         time.sleep(1.5)
         self.fixture.act("goto-http")
-        self.fixture.act("still-here")
-        self.assertEqual(self.fixture.wait_report("still-here"),
+        self.assertEqual(self.fixture.ask("still-here"),
                          "https://%s%s" % (APP_HOST, START_PATH))
         time.sleep(1)
         self.assertNotIn("http://%s/plain.html" % FOREIGN_HOST, self.desktop.opened())
         self.assertEqual(self.fixture.wait_report("window-open"), "null")
-        self.fixture.act("still-here")
-        self.assertEqual(self.fixture.wait_report("still-here"),
+        self.assertEqual(self.fixture.ask("still-here"),
                          "https://%s%s" % (APP_HOST, START_PATH))
         # Hand-off navigations and cancelled ones never reach the network.
         self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external"), [])
@@ -412,8 +406,7 @@ class MainWindow(ProgramRun):
 
     def test_frame_navigations_are_not_judged(self):
         self.fixture.wait_report("cross-frame.parent-bridge")  # the frame is listening
-        self.fixture.act("frame-https")
-        self.assertEqual(self.fixture.wait_report("frame2"), "loaded")
+        self.assertEqual(self.fixture.ask("frame-https", "frame2"), "loaded")
         before = self.desktop.opened()
         # A plain http page in a frame of an https page is the engine's matter (mixed
         # content); it is not handed off.
@@ -426,8 +419,7 @@ class MainWindow(ProgramRun):
         self.assertEqual(self.desktop.opened(), before)
         # Nor is the page's own http frame (loaded with the page).
         self.assertNotIn("http://%s/frame-plain.html" % FOREIGN_HOST, self.desktop.opened())
-        self.fixture.act("still-here")
-        self.assertEqual(self.fixture.wait_report("still-here"),
+        self.assertEqual(self.fixture.ask("still-here"),
                          "https://%s%s" % (APP_HOST, START_PATH))
 
     def test_foreign_page_in_the_window(self):
@@ -493,9 +485,7 @@ class HostilePages(ProgramRun):
         ]
         for action, done in attacks:
             with self.subTest(attack=action):
-                self.fixture.reports[:] = [r for r in self.fixture.reports if r[0] != done]
-                self.fixture.act(action)
-                self.fixture.wait_report(done, timeout=60)
+                self.fixture.ask(action, done, timeout=60)
                 self.assert_nothing_opened()
                 self.fixture.act("remove-hostile")
         # The attacks ran: redirects were answered, frames loaded the hand-off path.
@@ -504,13 +494,11 @@ class HostilePages(ProgramRun):
         # The top-level document was never taken away, and no hand-off reached the network.
         self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fx"), [])
         self.assertEqual(self.fixture.requested("http", "evil.example", "/"), [])
-        self.fixture.act("still-here")
-        self.assertRegex(self.fixture.wait_report("still-here"),
+        self.assertRegex(self.fixture.ask("still-here"),
                          r"^https://%s/\?delay=4000&from=\d+$" % re.escape(APP_HOST))
 
     def attack_memory(self, attack):
-        self.fixture.act("hostile-" + attack)
-        self.fixture.wait_report("hostile." + attack, timeout=120)
+        self.fixture.ask("hostile-" + attack, "hostile." + attack, timeout=120)
         self.fixture.act("remove-hostile")
         time.sleep(12)  # held entries are forgotten after 10 s
 
@@ -533,10 +521,10 @@ class HostilePages(ProgramRun):
         print("memory (KiB RSS) UI %d -> %d, web processes %d -> %d"
               % (before[0], after[0], before[1], after[1]), file=sys.stderr)
         self.assert_nothing_opened()
-        # When the shell held a copy of every such address the web process grew some 200 MB.
-        # What stays now is the engine's own: +50 to +115 MB measured, up to +131 MB with
-        # two compilers running beside it.
-        self.assertLess(after[1] - before[1], 160 * 1024, "web processes")
+        # When the shell held a copy of every such address the web process grew some 200 MB
+        # more. What stays now is the engine's own: +50 to +115 MB measured, up to +131 MB
+        # with two compilers running beside it; the bound lies halfway between.
+        self.assertLess(after[1] - before[1], 190 * 1024, "web processes")
 
     def test_a_click_in_a_frame_hands_off_once(self):
         self.fixture.act("link-frame")

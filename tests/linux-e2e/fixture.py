@@ -110,6 +110,13 @@ class Fixture:
                 self.changed.wait(left)
             return self.actions[host][index]
 
+    def ask(self, action, name=None, host=APP_HOST, timeout=30):
+        """Queues an action and waits for the report `name` (the action's own by default)
+        the page makes after it: an earlier report of the same name does not count."""
+        mark = self.mark()
+        self.act(action, host)
+        return self.wait_report(name or action, timeout, after=mark)
+
     def restart(self, to, timeout=30):
         """Sends the page that steers itself, of either host, to `to` through /__restart
         (steer.js's "restart"), and waits until it went."""
@@ -126,17 +133,25 @@ class Fixture:
                     raise AssertionError("the page did not restart; reports: %r" % self.reports)
                 self.changed.wait(left)
 
-    def wait_report(self, name, timeout=30):
-        """The value of the first report `name`, waiting for it."""
+    def mark(self):
+        """The place of the next report, for wait_report's `after`."""
+        with self.lock:
+            return len(self.reports)
+
+    def wait_report(self, name, timeout=30, after=0):
+        """The value of the first report `name` (of those from the mark `after` on),
+        waiting for it."""
         deadline = time.monotonic() + timeout
         with self.changed:
             while True:
-                for key, value in self.reports:
+                for key, value in self.reports[after:]:
                     if key == name:
                         return value
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    raise AssertionError("no report %r; reports: %r" % (name, self.reports))
+                    raise AssertionError("no report %r; reports: %r; the last requests: %r"
+                                         % (name, self.reports,
+                                            [r["path"][:80] for r in self.requests[-12:]]))
                 self.changed.wait(left)
 
     def snapshot(self):
