@@ -55,6 +55,21 @@ class QuietServer(ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
+class TlsServer(QuietServer):
+    """Each connection's TLS handshake runs in the connection's own thread. Done by the
+    listening socket, in accept, one connection that never says hello (a tunnel the
+    browser opened and left idle) held up every https request behind it until the proxy
+    gave the tunnel up 30 s later."""
+
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def finish_request(self, request, client_address):
+        with self.context.wrap_socket(request, server_side=True) as secure:
+            super().finish_request(secure, client_address)
+
+
 class Fixture:
     def __init__(self, folder, pages=PAGES):
         self.pages = pages
@@ -68,10 +83,9 @@ class Fixture:
         self.lock = threading.Lock()
         self.changed = threading.Condition(self.lock)
 
-        self.https = QuietServer(("127.0.0.1", 0), self._handler("https"))
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(self.cert, self.key)
-        self.https.socket = context.wrap_socket(self.https.socket, server_side=True)
+        self.https = TlsServer(("127.0.0.1", 0), self._handler("https"), context)
         self.http = QuietServer(("127.0.0.1", 0), self._handler("http"))
         self.proxy = socket.create_server(("127.0.0.1", 0))
         self.threads = [

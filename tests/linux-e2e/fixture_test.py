@@ -1,0 +1,40 @@
+"""The end-to-end tests' own servers: a connection that stalls holds up no other."""
+
+import socket
+import ssl
+import tempfile
+import unittest
+import urllib.request
+
+from fixture import APP_HOST, Fixture
+
+
+class Servers(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.fixture = Fixture(self.folder.name)
+        self.addCleanup(self.folder.cleanup)
+        self.addCleanup(self.fixture.close)
+
+    def report(self, name):
+        """Reports `name` over https, as a page does, through the proxy's tunnel."""
+        context = ssl.create_default_context(cafile=self.fixture.cert)
+        opener = urllib.request.build_opener(
+            urllib.request.ProxyHandler({"https": self.fixture.proxy_url}),
+            urllib.request.HTTPSHandler(context=context))
+        with opener.open("https://%s/__report?k=%s&v=1" % (APP_HOST, name), timeout=5) as reply:
+            return reply.status
+
+    def test_a_silent_connection_holds_up_no_other(self):
+        # A tunnel opened and left without a TLS hello, as a browser may leave one.
+        silent = socket.create_connection(self.fixture.proxy.getsockname())
+        self.addCleanup(silent.close)
+        silent.sendall(b"CONNECT %s:443 HTTP/1.1\r\nHost: %s:443\r\n\r\n"
+                       % (APP_HOST.encode(), APP_HOST.encode()))
+        self.assertIn(b" 200 ", silent.recv(4096))
+        self.assertEqual(self.report("after-silence"), 204)
+        self.assertEqual(self.fixture.wait_report("after-silence", timeout=1), "1")
+
+
+if __name__ == "__main__":
+    unittest.main()
