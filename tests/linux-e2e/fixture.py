@@ -56,10 +56,10 @@ class QuietServer(ThreadingHTTPServer):
 
 
 class TlsServer(QuietServer):
-    """Each connection's TLS handshake runs in the connection's own thread. Done by the
-    listening socket, in accept, one connection that never says hello (a tunnel the
-    browser opened and left idle) held up every https request behind it until the proxy
-    gave the tunnel up 30 s later."""
+    """Each connection's TLS handshake runs in the connection's own thread. Done in accept
+    (a listening socket wrapped in TLS), one connection that never says hello, such as a
+    tunnel the browser opened and left idle, would hold up every https request behind it
+    until the proxy gives the tunnel up after 30 s."""
 
     def __init__(self, address, handler, context):
         super().__init__(address, handler)
