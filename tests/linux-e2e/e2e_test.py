@@ -441,8 +441,11 @@ class MainWindowClose(ProgramRun):
 
 
 def rss_kib(pid):
+    """The resident memory of a process; none for one that has ended but is not yet
+    reaped (its status has no VmRSS line)."""
     with open("/proc/%d/status" % pid) as f:
-        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+        found = re.search(r"VmRSS:\s+(\d+)", f.read())
+    return int(found.group(1)) if found else 0
 
 
 def web_processes_kib(program):
@@ -456,7 +459,7 @@ def web_processes_kib(program):
                     continue
             total += rss_kib(pid)
             found = True
-        except (OSError, AttributeError):
+        except OSError:  # ended meanwhile
             pass
     if not found:
         raise AssertionError("no web process")

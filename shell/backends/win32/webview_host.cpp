@@ -47,9 +47,8 @@ Result<void> WebViewHost::start(HWND parent, const std::optional<std::wstring>& 
 Result<void> WebViewHost::create_environment(const std::optional<std::wstring>& profile_folder) {
     auto options = make_com<ICoreWebView2EnvironmentOptions, EnvironmentOptions>();
     const std::wstring language = user_interface_language();
-    if (auto done =
-            check(options->put_AdditionalBrowserArguments(std::wstring(browser_arguments).c_str()),
-                  "Setting the browser arguments");
+    if (auto done = check(options->put_AdditionalBrowserArguments(browser_arguments),
+                          "Setting the browser arguments");
         !done) {
         return done;
     }
