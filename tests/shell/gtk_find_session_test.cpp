@@ -83,6 +83,10 @@ TEST(FindSession, LabelFollowsTheSearchShownNow) {
         {"a step of the cleared search answers late",
          {"type a", "found 5", "next", "type", "type b", "found 1", "found 2"},
          "1 of 2"},
+        {"closed and opened again: a step searches afresh",
+         {"type a", "found 3", "next", "found 1", "close", "next", "found 3"},
+         "1 of 3"},
+        {"closed", {"type a", "found 3", "close"}, ""},
         {"not found", {"type zz", "missing"}, "No matches"},
         {"past the cap", {"type e", "found all", "next", "found 1"}, "More than 1000 matches"},
         {"a click forgets the position",
@@ -123,13 +127,15 @@ TEST(FindSession, HeldKeyQueuesAtMostTheLimit) {
     EXPECT_EQ(engine.calls.back(), "next");
 }
 
-TEST(FindSession, EmptyOrClosedEndsTheSearch) {
+TEST(FindSession, EmptyEndsTheSearchClosedSearchesAgain) {
     RecordingEngine engine;
     FindSession session(engine);
     EXPECT_FALSE(session.step(true));  // nothing to step in: the bar opens instead
     play(session, {"type a", "type"});
-    EXPECT_EQ(engine.calls, (std::vector<std::string>{"search a", "finish"}));
     EXPECT_FALSE(session.step(false));
+    play(session, {"type b", "close", "next"});
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"search a", "finish", "search b", "finish", "search b"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace qv::shell::gtk {
 
 void FindSession::search(std::string text) {
     text_ = std::move(text);
+    closed_ = false;
     ++search_;
     total_ = 0;
     index_ = 0;
@@ -23,6 +24,10 @@ void FindSession::search(std::string text) {
 
 bool FindSession::step(bool forward) {
     if (text_.empty()) return false;
+    if (closed_) {
+        search(text_);
+        return true;
+    }
     const auto current = std::ranges::count(waiting_, search_, &Request::search);
     // Dropped, not queued: the engine moves only for steps it was asked for, so the count
     // stays right.
@@ -37,7 +42,7 @@ bool FindSession::step(bool forward) {
 }
 
 void FindSession::close() {
-    text_.clear();
+    closed_ = true;
     ++search_;
     total_ = 0;
     index_ = 0;
@@ -85,7 +90,7 @@ bool FindSession::answered(std::optional<unsigned> count) {
 }
 
 std::string FindSession::label() const {
-    if (text_.empty() || !counted_) return "";
+    if (text_.empty() || closed_ || !counted_) return "";
     if (total_ == 0) return "No matches";
     if (capped_) return "More than " + std::to_string(max_matches) + " matches";
     if (index_ == 0) return std::to_string(total_) + (total_ == 1 ? " match" : " matches");

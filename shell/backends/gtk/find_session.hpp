@@ -35,9 +35,10 @@ class FindSession {
 
     // Searches for `text` afresh; an empty text ends the search.
     void search(std::string text);
-    // The next or previous match. False when there is no search to step in.
+    // The next or previous match; after close(), the text is searched afresh. False when
+    // there is no text to search for.
     bool step(bool forward);
-    // The bar closed: the highlights go and pending answers are dropped.
+    // The bar closed: the highlights go and pending answers are dropped; the text stays.
     void close();
     // A new document: answers for the old one may never come.
     void page_changed();
@@ -71,6 +72,8 @@ class FindSession {
     bool capped_ = false;
     // The search shown now has its count.
     bool counted_ = false;
+    // Closed since the last search: the engine shows nothing to step from.
+    bool closed_ = false;
 };
 
 }  // namespace qv::shell::gtk
