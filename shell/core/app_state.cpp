@@ -31,7 +31,7 @@ class AppState::Channel final : public backend::WindowEvents {
 
     void hand_off(std::string text) override {
         using Admission = HandoffLimiter::Admission;
-        switch (limiter_.admit(text, HandoffLimiter::Clock::now())) {
+        switch (limiter_.admit(text, app_.platform().now())) {
             case Admission::admitted:
                 dropping_ = false;
                 app_.perform_handoff(std::move(text));

@@ -4,6 +4,7 @@
 // Exactly one backend is linked into a program; it defines create_platform().
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +88,10 @@ class Platform : public AddressLauncher {
     virtual void quit(int status) = 0;
     // Runs `task` on the event loop's thread once the event being handled now is done.
     virtual void post(std::function<void()> task) = 0;
+    // The clock hand-off rates are measured by.
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
     // Creates a native window and its web view. `events` outlives the window.
     virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
                                                                 WindowEvents& events) = 0;

@@ -438,6 +438,8 @@ class MainWindowClose(ProgramRun):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0)
         self.assertEqual(self.desktop.windows(), [])
+        # Nothing is left connected to, or disconnected from, a destroyed widget.
+        self.assertNotRegex(read_stderr(self.program), r"GLib-GObject-(WARNING|CRITICAL)")
 
 
 def rss_kib(pid):

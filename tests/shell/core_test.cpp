@@ -296,7 +296,8 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
 }
 
 // A window hands off a burst of 4, then 2 a second, each address at most once a second;
-// what exceeds that is dropped with one line on standard error for the whole run.
+// what exceeds that is dropped with one line on standard error for the whole run. The
+// window's limiter runs on the platform's clock.
 TEST(WindowEvents, HandOffsAreRateLimitedPerWindow) {
     App app = build_app();
     ASSERT_TRUE(build_main(app).has_value());
@@ -308,9 +309,14 @@ TEST(WindowEvents, HandOffsAreRateLimitedPerWindow) {
     events.hand_off("tel:4");  // the same address again at once
     for (int i = 5; i <= 8; ++i)
         events.hand_off("tel:" + std::to_string(i));
+    platform.clock += std::chrono::milliseconds(400);
+    events.hand_off("tel:9");  // not yet a whole hand-off refilled
+    platform.clock += std::chrono::milliseconds(200);
+    events.hand_off("tel:10");
     const std::string log = ::testing::internal::GetCapturedStderr();
     platform.run_posted();
-    EXPECT_EQ(platform.launched, (std::vector<std::string>{"tel:1", "tel:2", "tel:3", "tel:4"}));
+    EXPECT_EQ(platform.launched,
+              (std::vector<std::string>{"tel:1", "tel:2", "tel:3", "tel:4", "tel:10"}));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("window main: dropping hand-offs"), std::string::npos) << log;
 }

@@ -16,12 +16,8 @@ constexpr gint64 gesture_lifetime = 5 * G_USEC_PER_SEC;
 
 PageDialogs::PageDialogs(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {
     for (const char* input : {"button-press-event", "key-press-event", "touch-event"})
-        g_signal_connect(view_, input, G_CALLBACK(&PageDialogs::on_input), this);
-    g_signal_connect(view_, "print", G_CALLBACK(&PageDialogs::on_print), this);
-}
-
-PageDialogs::~PageDialogs() {
-    g_signal_handlers_disconnect_by_data(view_, this);
+        connections_.emplace_back(view_, input, G_CALLBACK(&PageDialogs::on_input), this);
+    connections_.emplace_back(view_, "print", G_CALLBACK(&PageDialogs::on_print), this);
 }
 
 gboolean PageDialogs::on_input(GtkWidget*, GdkEvent* event, gpointer data) {

@@ -11,12 +11,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <vector>
+
+#include "signal_connection.hpp"
+
 namespace qv::shell::gtk {
 
 class PageDialogs {
   public:
     PageDialogs(GtkWindow* window, WebKitWebView* view);
-    ~PageDialogs();
     PageDialogs(const PageDialogs&) = delete;
     PageDialogs& operator=(const PageDialogs&) = delete;
 
@@ -29,6 +32,7 @@ class PageDialogs {
     // When the user last pressed a key or a button, or touched the page; 0 when that
     // gesture has been used up.
     gint64 gesture_at_ = 0;
+    std::vector<SignalConnection> connections_;
 };
 
 }  // namespace qv::shell::gtk

@@ -66,7 +66,8 @@ std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
     gtk_window_set_decorated(window, TRUE);
     self->place(spec);
     self->build_view(context, spec);
-    g_signal_connect(self->window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), self.get());
+    self->connections_.emplace_back(self->window_, "destroy", G_CALLBACK(&WebWindow::on_destroy),
+                                    self.get());
     gtk_widget_show_all(self->window_);
     gtk_widget_grab_focus(GTK_WIDGET(self->view_));
     webkit_web_view_load_uri(self->view_, spec.first_address.c_str());
@@ -88,7 +89,7 @@ void WebWindow::place(const backend::WindowSpec& spec) {
         // The frame is the window manager's and unknown until the window is mapped:
         // place by the inner size now, correct by the real frame once mapped.
         center_on_primary(window, width, height);
-        g_signal_connect(window_, "map-event", G_CALLBACK(&WebWindow::on_map), this);
+        mapped_ = SignalConnection(window_, "map-event", G_CALLBACK(&WebWindow::on_map), this);
     }
 }
 
@@ -101,7 +102,8 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
         add_top_frame_script(content, script, nullptr);
     const std::string received =
         std::string("script-message-with-reply-received::") + bridge_handler;
-    g_signal_connect(content, received.c_str(), G_CALLBACK(&WebWindow::on_script_message), this);
+    connections_.emplace_back(content, received.c_str(), G_CALLBACK(&WebWindow::on_script_message),
+                              this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler,
                                                                            bridge_world);
 
@@ -123,11 +125,12 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
-    g_signal_connect(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
-    g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+    connections_.emplace_back(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy),
+                              this);
+    connections_.emplace_back(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
+    connections_.emplace_back(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
+    connections_.emplace_back(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
+    connections_.emplace_back(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
     // The find bar floats over the page's top right corner: it neither moves the page nor
     // counts toward the window's minimum size.
     shortcuts_ = std::make_unique<Shortcuts>(GTK_WINDOW(window_), view_);
@@ -135,7 +138,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
     gtk_container_add(GTK_CONTAINER(window_), layout);
-    offline_.emplace(view_);
+    offline_.emplace(view_, spec.first_address);
     dialogs_.emplace(GTK_WINDOW(window_), view_);
     pinch_.emplace(GTK_WIDGET(view_));
 }
@@ -153,13 +156,12 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::disconnect() noexcept {
+    mapped_.reset();
+    connections_.clear();
     if (content_) {
-        g_signal_handlers_disconnect_by_data(content_.get(), this);
         webkit_user_content_manager_unregister_script_message_handler_in_world(
             content_.get(), bridge_handler, bridge_world);
     }
-    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
-    if (window_ != nullptr) g_signal_handlers_disconnect_by_data(window_, this);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -232,8 +234,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
 
 gboolean WebWindow::on_map(GtkWidget* window, GdkEvent*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&WebWindow::on_map),
-                                         self);
+    self->mapped_.reset();
     GdkWindow* native = gtk_widget_get_window(window);
     if (native == nullptr) return FALSE;
     GdkRectangle frame{};

@@ -18,6 +18,7 @@
 #include "page_dialogs.hpp"
 #include "pinch_guard.hpp"
 #include "shortcuts.hpp"
+#include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
 
@@ -84,6 +85,9 @@ class WebWindow final : public backend::NativeWindow {
     std::optional<PageDialogs> dialogs_;
     std::optional<PinchGuard> pinch_;
     std::unique_ptr<Shortcuts> shortcuts_;
+    // Last: they go first, before what they point at.
+    SignalConnection mapped_;
+    std::vector<SignalConnection> connections_;
 };
 
 }  // namespace qv::shell::gtk
