@@ -24,6 +24,9 @@ namespace qv::shell::gtk::held {
 
 // The user message (UI -> web process) whose parameter, a string, is the address to hold.
 inline constexpr const char* hold_message = "qvshell.hold";
+// The user message (UI -> web process) whose parameter, a string, is an address no longer
+// to hold: the top-level document's own navigation goes there now.
+inline constexpr const char* release_message = "qvshell.release";
 // A held request's address becomes held_scheme + address: no engine knows the scheme, so
 // the load fails without sending anything.
 inline constexpr std::string_view held_scheme = "qvshell-held:";

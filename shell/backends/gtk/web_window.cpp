@@ -93,6 +93,7 @@ std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
     g_signal_connect(self->window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), self.get());
     gtk_widget_show_all(self->window_);
     gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+    self->shells_load_ = spec.first_address;
     webkit_web_view_load_uri(self->view_, spec.first_address.c_str());
     return self;
 }
@@ -227,7 +228,7 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
     // A load the shell stopped shows no error page; the document stays as it was.
     if (uri != nullptr && self->top_load_failed(uri)) return TRUE;
     if (!self->offline_->load_failed(uri, error)) return FALSE;
-    if (uri != nullptr) self->standing_in_ = uri;
+    if (uri != nullptr) self->shells_load_ = uri;
     return TRUE;
 }
 

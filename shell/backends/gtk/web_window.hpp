@@ -85,8 +85,9 @@ class WebWindow final : public backend::NativeWindow {
     // many, so they have a table of their own, larger (what it refuses is cancelled).
     held::Table<Pending> framebusting_{held::max_entries * 8, held::max_bytes * 4};
     bool framebusting_said_ = false;
-    // The address the offline page stands in for, whose load is the shell's own.
-    std::string standing_in_;
+    // The address of the load the shell starts itself (the first address, the offline page
+    // standing in for a failed one), whose navigation is the shell's own.
+    std::string shells_load_;
     // Redirects cancelled while a top-level load was in progress: the top-level load's
     // own if it fails for them.
     held::Table<Pending> cancelled_redirects_;

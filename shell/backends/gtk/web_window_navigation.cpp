@@ -45,10 +45,8 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
         return;
     }
     const std::int64_t now = g_get_monotonic_time();
-    // The first load, and the offline page standing in for a failed address, are the
-    // shell's own.
-    const bool shells_own = committed_uri_.empty() || by_engine(action) ||
-                            std::exchange(standing_in_, std::string()) == address;
+    const bool shells_own =
+        by_engine(action) || std::exchange(shells_load_, std::string()) == address;
     const backend::NavigationFacts facts{
         .frame = backend::NavigatingFrame::unknown,
         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
@@ -57,8 +55,19 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
         .input_in_frame = watch_->input_in_frame(),
         .top_document = committed_uri_};
     backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
+    // A frame's navigation held back for the same address must not catch this one.
+    if (facts.by_top_document && framebusting_.take(address, now) && guarded_) {
+        webkit_web_view_send_message_to_page(
+            view_,
+            webkit_user_message_new(held::release_message, g_variant_new_string(address.c_str())),
+            nullptr, nullptr, nullptr);
+    }
     if (outcome.proceed) {
-        if (outcome.cancel_if_top_level && !hold(framebusting_, address, Pending{}, now)) {
+        // Without the extension it is only stopped when its load shows as top-level
+        // (unheld_load_started), which is too late to keep its request from being sent.
+        if (outcome.cancel_if_top_level &&
+            !(guarded_ ? hold(framebusting_, address, Pending{}, now)
+                       : framebusting_.add(address, Pending{}, now, /*evict=*/false))) {
             webkit_policy_decision_ignore(decision);
             return;
         }

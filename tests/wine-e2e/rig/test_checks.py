@@ -18,7 +18,7 @@ def navigation_log(fault=None):
     case = ts.CASES["machine-96dpi"]
     log = [{"call": "webview.Navigate", "uri": table.START, "seq": 0},
            {"event": "navigation_starting", "uri": table.START, "cancel": False, "handlers": 1}]
-    for index, (_name, uri, redirects, outcomes) in enumerate(table.NAVIGATIONS):
+    for index, (_name, uri, redirects, outcomes, *_options) in enumerate(table.NAVIGATIONS):
         for target, (cancel, _handoff) in zip([uri] + redirects, outcomes):
             if fault == "cancel" and index == 3:
                 cancel = not cancel
