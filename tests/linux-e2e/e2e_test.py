@@ -546,11 +546,14 @@ class HostilePages(ProgramRun):
 
     def test_a_click_is_handed_off_through_a_flood(self):
         # A frame floods the hand-off path without the user; the user's click on a button
-        # that navigates the window to http is still handed off.
+        # that navigates the window to http is still handed off. The button is in a frame
+        # of another origin, so only the held-back load can tell that it is top-level.
+        self.fixture.ask("top-button-frame")
         self.fixture.ask("hostile-flood", "hostile.flood.started", timeout=60)
         self.desktop.click(self.window, 1280 - 100, 840 - 30)
-        self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST, timeout=15)
-        self.assertEqual(self.desktop.opened(), ["http://%s/clicked.html" % FOREIGN_HOST])
+        address = "http://%s/clicked-in-frame.html" % FOREIGN_HOST
+        self.desktop.wait_opened(address, timeout=15)
+        self.assertEqual(self.desktop.opened(), [address])
 
     def test_a_frame_cannot_borrow_a_click_elsewhere(self):
         self.fixture.ask("borrow-frame")
