@@ -1,6 +1,6 @@
-// The GTK backend's transport and relay scripts as the backend carries them: both name
-// the message handler the backend registers, and each listens for the events the other
-// dispatches.
+// The GTK backend's transport, relay and frame-watch scripts as the backend carries them:
+// they name the message handlers the backend registers, and the transport and the relay
+// each listen for the events the other dispatches.
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
@@ -14,6 +14,7 @@
 
 namespace {
 
+using qv::shell::gtk::scripts::frame_watch;
 using qv::shell::gtk::scripts::relay;
 using qv::shell::gtk::scripts::transport;
 
@@ -39,7 +40,7 @@ std::string quoted_after(std::string_view script, std::string_view prefix) {
 }
 
 TEST(GtkScripts, AreAsciiWithEveryNameReplaced) {
-    for (std::string_view script : {transport, relay}) {
+    for (std::string_view script : {transport, relay, frame_watch}) {
         EXPECT_TRUE(std::ranges::all_of(
             script, [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
         EXPECT_EQ(script.find('@'), std::string_view::npos) << "unreplaced variable";
@@ -52,6 +53,8 @@ TEST(GtkScripts, NameTheMessageHandlerTheBackendRegisters) {
     EXPECT_TRUE(contains(transport, handler));
     EXPECT_TRUE(contains(relay, concat({"window.webkit.messageHandlers[\"",
                                         qv::shell::names::message_handler, "\"];"})));
+    EXPECT_TRUE(contains(frame_watch, concat({"window.webkit.messageHandlers[\"",
+                                              qv::shell::names::watch_handler, "\"];"})));
 }
 
 TEST(GtkScripts, ListenForTheEventsTheOtherDispatches) {
