@@ -155,6 +155,8 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     g_signal_connect(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
     g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+    terminated_ = SignalConnection(view_, "web-process-terminated",
+                                   G_CALLBACK(&WebWindow::on_terminated), this);
     // The find bar floats over the page's top right corner: it neither moves the page nor
     // counts toward the window's minimum size.
     shortcuts_ = std::make_unique<Shortcuts>(GTK_WINDOW(window_), view_);
@@ -181,6 +183,7 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::disconnect() noexcept {
+    terminated_.reset();
     if (content_) {
         g_signal_handlers_disconnect_by_data(content_.get(), this);
         webkit_user_content_manager_unregister_script_message_handler_in_world(
@@ -242,6 +245,13 @@ void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
     }
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
     self->committed_uri_ = uri != nullptr ? uri : "";
+}
+
+// No page is left to start anything: the next load of the document's address (a reload,
+// whoever asks for it) is the shell's own.
+void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    self->shells_load_ = self->committed_uri_;
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {

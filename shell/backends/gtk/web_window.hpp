@@ -19,6 +19,7 @@
 #include "page_dialogs.hpp"
 #include "pinch_guard.hpp"
 #include "shortcuts.hpp"
+#include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
 
@@ -59,6 +60,7 @@ class WebWindow final : public backend::NativeWindow {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
     static void on_uri_changed(GObject* view, GParamSpec*, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer self);
@@ -97,6 +99,8 @@ class WebWindow final : public backend::NativeWindow {
     std::optional<PageDialogs> dialogs_;
     std::optional<PinchGuard> pinch_;
     std::unique_ptr<Shortcuts> shortcuts_;
+    // Last: it points at the members above.
+    SignalConnection terminated_;
 };
 
 }  // namespace qv::shell::gtk
