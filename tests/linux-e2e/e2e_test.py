@@ -524,14 +524,22 @@ class HostilePages(ProgramRun):
         self.assertLess(after[1] - before[1], 190 * 1024, "web processes")
 
     def test_a_frame_cannot_take_the_window(self):
+        before = len(read_stderr(self.program))
         self.fixture.ask("hostile-framebust", "hostile.framebust", timeout=60)
         self.assertEqual(self.fixture.ask("still-here"), "https://%s%s" % (APP_HOST, START_PATH))
         self.assertEqual(self.fixture.requested("https", FOREIGN_HOST, "/landing.html"), [])
         self.assert_nothing_opened()
         # Said once for the page, however many roads the frame tried.
-        said = read_stderr(self.program)
+        said = read_stderr(self.program)[before:]
         self.assertEqual(said.count("cancelled a navigation of the window that a frame of "
                                     "another origin started without the user"), 1, said)
+
+    def test_a_click_in_a_frame_may_take_the_window(self):
+        self.fixture.ask("top-link-frame")
+        mark, said = self.fixture.mark(), len(read_stderr(self.program))
+        self.desktop.click(self.window, 150, 75)
+        self.assertEqual(self.fixture.wait_report("foreign.flag", after=mark), "undefined")
+        self.assertNotIn("cancelled a navigation", read_stderr(self.program)[said:])
 
     def test_a_foreign_page_in_the_window_hands_off_only_clicks(self):
         self.fixture.act("goto-takeover")
