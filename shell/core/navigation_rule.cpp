@@ -34,8 +34,9 @@ RuledNavigation apply_navigation_rule(const url::Url& destination, NavigationVer
     const bool top_is_app = is_own_origin(frontend_location, facts.top_document);
     const bool own = facts.by_top_document && top_is_app;
 
-    // Framebusting: what nobody can tell from a frame's own navigation is let go only if
-    // it turns out to be one.
+    // Framebusting: neither the user nor the top-level document's origin started it, so a
+    // frame of another origin may have. Known to be top-level, it is cancelled; otherwise
+    // it goes on only if it turns out to be a frame's own.
     if (ruled.proceed && facts.frame != NavigatingFrame::child && !facts.user_gesture &&
         !facts.by_top_document && !facts.redirect) {
         if (facts.frame == NavigatingFrame::top) {
