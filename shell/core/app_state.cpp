@@ -23,10 +23,12 @@ class AppState::Channel final : public backend::WindowEvents {
         if (!parsed) return {};
         if (facts.frame == backend::NavigatingFrame::child && loads_in_frame(*parsed)) return {};
         NavigationVerdict verdict = on_navigation_ ? on_navigation_(*parsed) : NavigationVerdict{};
-        RuledNavigation ruled = apply_navigation_rule(*parsed, std::move(verdict), facts);
+        RuledNavigation ruled = apply_navigation_rule(*parsed, std::move(verdict), facts,
+                                                      app_.config().frontend_location);
         if (ruled.handoff_now) hand_off(std::move(*ruled.handoff_now));
         return {.proceed = ruled.proceed,
-                .handoff_if_top_level = std::move(ruled.handoff_if_top_level)};
+                .handoff_if_top_level = std::move(ruled.handoff_if_top_level),
+                .cancel_if_top_level = ruled.cancel_if_top_level};
     }
 
     void hand_off(std::string text) override {

@@ -381,20 +381,13 @@ class MainWindow(ProgramRun):
             with self.subTest(action=action):
                 self.fixture.act(action)
                 self.desktop.wait_opened(address)
-        # An http address the user navigates to with a click is handed off. The engine
-        # cannot tell which document started a scripted navigation to http (no referrer
-        # crosses to http), so without a gesture nothing is handed off; it stays cancelled.
+        # An http address the user navigates to with a click is handed off, and so is one
+        # the application's own document navigates to by itself.
         self.desktop.wait_allowance()  # the five hand-offs above used the burst allowance
         self.desktop.click(self.window, 1280 - 100, 840 - 30)
         self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
-        # WebKit carries a click's gesture over to what the page's scripts start within a
-        # second of it (timers, fetches); the scripted navigation below must come after.
-        time.sleep(1.5)
         self.fixture.act("goto-http")
-        self.assertEqual(self.fixture.ask("still-here"),
-                         "https://%s%s" % (APP_HOST, START_PATH))
-        time.sleep(1)
-        self.assertNotIn("http://%s/plain.html" % FOREIGN_HOST, self.desktop.opened())
+        self.desktop.wait_opened("http://%s/plain.html" % FOREIGN_HOST)
         self.assertEqual(self.fixture.wait_report("window-open"), "null")
         self.assertEqual(self.fixture.ask("still-here"),
                          "https://%s%s" % (APP_HOST, START_PATH))
@@ -411,11 +404,11 @@ class MainWindow(ProgramRun):
         # A plain http page in a frame of an https page is the engine's matter (mixed
         # content); it is not handed off.
         self.fixture.act("frame-http")
-        # The hand-off path is a page of the web application host like any other in a
-        # frame: it loads there.
+        # A frame's navigation to the hand-off path earns nothing without the user: it is
+        # cancelled outright.
         self.fixture.act("frame-handoff")
-        self.wait_for(lambda: self.fixture.requested("https", APP_HOST, "/__qv_external?u="))
         time.sleep(2)
+        self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u="), [])
         self.assertEqual(self.desktop.opened(), before)
         # Nor is the page's own http frame (loaded with the page).
         self.assertNotIn("http://%s/frame-plain.html" % FOREIGN_HOST, self.desktop.opened())
@@ -493,9 +486,10 @@ class HostilePages(ProgramRun):
                 self.fixture.ask(action, done, timeout=60)
                 self.assert_nothing_opened()
                 self.fixture.act("remove-hostile")
-        # The attacks ran: redirects were answered, frames loaded the hand-off path.
+        # The attacks ran: redirects were answered. A frame's navigation to the hand-off
+        # path, which earns nothing, never even loads in the frame.
         self.assertTrue(self.fixture.requested("https", FOREIGN_HOST, "/__redirect"))
-        self.assertTrue(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fframe"))
+        self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fframe"), [])
         # The top-level document was never taken away, and no hand-off reached the network.
         self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fx"), [])
         self.assertEqual(self.fixture.requested("http", "evil.example", "/"), [])
@@ -531,6 +525,56 @@ class HostilePages(ProgramRun):
         # with two compilers running beside it; the bound lies halfway between.
         self.assertLess(after[1] - before[1], 190 * 1024, "web processes")
 
+    def test_a_frame_cannot_take_the_window(self):
+        before = len(read_stderr(self.program))
+        self.fixture.ask("hostile-framebust", "hostile.framebust", timeout=60)
+        self.assertEqual(self.fixture.ask("still-here"), "https://%s%s" % (APP_HOST, START_PATH))
+        self.assertEqual(self.fixture.requested("https", FOREIGN_HOST, "/landing.html"), [])
+        self.assert_nothing_opened()
+        # Said once for the page, however many roads the frame tried.
+        said = read_stderr(self.program)[before:]
+        self.assertEqual(said.count("cancelled a navigation of the window that a frame of "
+                                    "another origin started without the user"), 1, said)
+
+    def test_a_click_in_a_frame_may_take_the_window(self):
+        self.fixture.ask("top-link-frame")
+        mark, said = self.fixture.mark(), len(read_stderr(self.program))
+        self.desktop.click(self.window, 150, 75)
+        self.assertEqual(self.fixture.wait_report("foreign.flag", after=mark), "undefined")
+        self.assertNotIn("cancelled a navigation", read_stderr(self.program)[said:])
+
+    def test_a_foreign_page_in_the_window_hands_off_only_clicks(self):
+        self.fixture.act("goto-takeover")
+        self.fixture.wait_report("takeover")
+        self.assertEqual(self.fixture.wait_report("takeover.done", timeout=30),
+                         "https://%s/takeover.html" % FOREIGN_HOST)
+        self.assert_nothing_opened()
+        self.desktop.click(self.window, 640, 420)
+        self.desktop.wait_opened("mailto:taken@example.com")
+        time.sleep(1)
+        self.assertEqual(self.desktop.opened(), ["mailto:taken@example.com"])
+
+    def test_a_click_is_handed_off_through_a_flood(self):
+        # A frame floods the hand-off path without the user; the user's click on a button
+        # that navigates the window to http is still handed off. The button is in a frame
+        # of another origin, so only the held-back load can tell that it is top-level.
+        self.fixture.ask("top-button-frame")
+        self.fixture.ask("hostile-flood", "hostile.flood.started", timeout=60)
+        self.desktop.click(self.window, 1280 - 100, 840 - 30)
+        address = "http://%s/clicked-in-frame.html" % FOREIGN_HOST
+        self.desktop.wait_opened(address, timeout=15)
+        self.assertEqual(self.desktop.opened(), [address])
+
+    def test_a_frame_cannot_borrow_a_click_elsewhere(self):
+        self.fixture.ask("borrow-frame")
+        self.desktop.click(self.window, 150, 75)
+        self.fixture.wait_report("borrow.focused")
+        mark = self.fixture.mark()
+        self.desktop.click(self.window, 1280 - 100, 75)
+        self.fixture.wait_report("elsewhere", after=mark)
+        self.fixture.wait_report("borrow.blurred", after=mark)
+        self.assert_nothing_opened()
+
     def test_a_click_in_a_frame_hands_off_once(self):
         self.fixture.act("link-frame")
         self.fixture.wait_report("link-frame")
@@ -544,6 +588,7 @@ class HostilePages(ProgramRun):
         self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
 
     def test_a_burst_from_one_click_is_rate_limited(self):
+        self.fixture.ask("burst-frame")
         said = len(read_stderr(self.program))  # setUp left a full allowance
         self.desktop.click(self.window, 100, 840 - 30)
         # Wait for the burst (a slow build takes a while), then a second for any more.

@@ -27,8 +27,10 @@ namespace {
 using testing::FakePlatform;
 using testing::FakeWindow;
 
-constexpr backend::NavigationFacts top_document{
-    .frame = backend::NavigatingFrame::top, .user_gesture = false, .by_top_document = true};
+constexpr backend::NavigationFacts top_document{.frame = backend::NavigatingFrame::top,
+                                                .user_gesture = false,
+                                                .by_top_document = true,
+                                                .top_document = "https://app.quarvel.test/"};
 
 Config test_config() {
     Config config;
@@ -168,8 +170,10 @@ TEST(WindowEvents, WithoutCallbackEverythingProceeds) {
                     .proceed);
 }
 
-// Who may hand off: the top-level document's own navigations and the user's; a frame only
-// its own address on a gesture; a frame's http(s) navigation is not even judged.
+// Who may hand off: the navigations of the application's own top-level document and the
+// user's; a foreign top-level document only the user's; a frame only its own address on
+// input that landed in it; a frame's http(s) navigation is not even judged. What a frame
+// of another origin may have started without the user proceeds only as a frame's own.
 TEST(WindowEvents, HandOffsFollowWhoNavigates) {
     using backend::NavigatingFrame;
     struct Case {
@@ -180,94 +184,220 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         std::optional<std::string_view> opened;  // what the facility receives
         std::optional<std::string_view> if_top;  // handed back for later
         bool judged = true;
+        bool answer = false;  // whether the callback lets it proceed
+        bool proceeds = false;
+        bool cancel_if_top = false;
     };
-    const auto facts = [](NavigatingFrame frame, bool gesture, bool own) {
-        return backend::NavigationFacts{
-            .frame = frame, .user_gesture = gesture, .by_top_document = own};
+    constexpr std::string_view app_document = "https://app.quarvel.test/?utm=1";
+    constexpr std::string_view foreign = "https://app.quarvel.test.evil.example/";
+    struct Fact {
+        bool gesture = false;
+        bool own = false;
+        bool input_in_frame = false;
+        bool redirect = false;
+        std::string_view top = app_document;
+    };
+    const auto facts = [](NavigatingFrame frame, Fact f) {
+        return backend::NavigationFacts{.frame = frame,
+                                        .user_gesture = f.gesture,
+                                        .by_top_document = f.own,
+                                        .redirect = f.redirect,
+                                        .input_in_frame = f.input_in_frame,
+                                        .top_document = f.top};
     };
     constexpr std::string_view handoff_path = "https://app.quarvel.test/__qv_external?u=tel%3A1";
     const Case cases[] = {
-        {"top, own script",
+        {"top, app's own script",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::top, false, true),
+         facts(NavigatingFrame::top, {.own = true}),
          "tel:1",
+         {}},
+        {"top, foreign document's own script",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, {.own = true, .top = foreign}),
+         {},
+         {}},
+        {"top, app on another port",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, {.own = true, .top = "https://app.quarvel.test:8443/"}),
+         {},
+         {}},
+        {"top, before any document",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, {.own = true, .top = ""}),
+         {},
          {}},
         {"top, user",
          "mailto:a@b.c",
          "mailto:a@b.c",
-         facts(NavigatingFrame::top, true, false),
+         facts(NavigatingFrame::top, {.gesture = true, .top = foreign}),
          "mailto:a@b.c",
          {}},
         {"top, another frame, no gesture",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::top, false, false),
+         facts(NavigatingFrame::top, {}),
          {},
          {}},
-        {"frame mailto, gesture",
+        {"frame mailto, input in it",
          "mailto:a@b.c",
          "mailto:a@b.c",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true, .input_in_frame = true}),
          "mailto:a@b.c",
+         {}},
+        {"frame mailto, gesture of input elsewhere",
+         "mailto:a@b.c",
+         "mailto:a@b.c",
+         facts(NavigatingFrame::child, {.gesture = true}),
+         {},
          {}},
         {"frame mailto, no gesture",
          "mailto:a@b.c",
          "mailto:a@b.c",
-         facts(NavigatingFrame::child, false, false),
+         facts(NavigatingFrame::child, {.input_in_frame = true}),
          {},
          {}},
         {"frame carrying another target, gesture",
          "wss://app.quarvel.test/__qv_external?u=x",
          "tel:1",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true, .input_in_frame = true}),
          {},
          {}},
         {"frame https, gesture: not judged",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true}),
          {},
          {},
-         false},
+         false,
+         false,
+         true},
         {"frame http: not judged",
          "http://example.com/",
          "http://example.com/",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true}),
          {},
          {},
-         false},
-        {"unknown, own",
+         false,
+         false,
+         true},
+        {"unknown, app's own",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::unknown, false, true),
+         facts(NavigatingFrame::unknown, {.own = true}),
          "tel:1",
+         {}},
+        {"unknown, foreign document's own",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::unknown, {.own = true, .top = foreign}),
+         {},
          {}},
         {"unknown https, gesture: if top-level",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::unknown, true, false),
+         facts(NavigatingFrame::unknown, {.gesture = true, .top = foreign}),
          {},
          "tel:1"},
         {"unknown https, no gesture",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::unknown, false, false),
+         facts(NavigatingFrame::unknown, {}),
          {},
          {}},
-        {"unknown tel, gesture",
+        {"unknown redirect in the app: if top-level",
+         "http://x/",
+         "http://x/",
+         facts(NavigatingFrame::unknown, {.redirect = true}),
+         {},
+         "http://x/"},
+        {"unknown redirect in a foreign document",
+         "http://x/",
+         "http://x/",
+         facts(NavigatingFrame::unknown, {.redirect = true, .top = foreign}),
+         {},
+         {}},
+        {"unknown tel, input in a frame",
          "tel:2",
          "tel:2",
-         facts(NavigatingFrame::unknown, true, false),
+         facts(NavigatingFrame::unknown, {.gesture = true, .input_in_frame = true}),
+         "tel:2",
+         {}},
+        {"unknown tel, input in the app's document",
+         "tel:2",
+         "tel:2",
+         facts(NavigatingFrame::unknown, {.gesture = true}),
+         {},
+         {}},
+        {"unknown tel, input in a foreign document",
+         "tel:2",
+         "tel:2",
+         facts(NavigatingFrame::unknown, {.gesture = true, .top = foreign}),
          "tel:2",
          {}},
         {"unknown tel, no gesture",
          "tel:2",
          "tel:2",
-         facts(NavigatingFrame::unknown, false, false),
+         facts(NavigatingFrame::unknown, {.input_in_frame = true, .top = foreign}),
          {},
          {}},
-        {"nothing to hand off", "ftp://x/", {}, facts(NavigatingFrame::top, true, true), {}, {}},
+        {"nothing to hand off",
+         "ftp://x/",
+         {},
+         facts(NavigatingFrame::top, {.gesture = true, .own = true}),
+         {},
+         {}},
+        // Framebusting: what proceeds.
+        {"unknown https, nobody's: a frame's only",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {}),
+         {},
+         {},
+         true,
+         true,
+         true,
+         true},
+        {"unknown https, user's",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {.gesture = true}),
+         {},
+         {},
+         true,
+         true,
+         true},
+        {"unknown https, top document's",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {.own = true, .top = foreign}),
+         {},
+         {},
+         true,
+         true,
+         true},
+        {"unknown https, redirect",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {.redirect = true}),
+         {},
+         {},
+         true,
+         true,
+         true},
+        {"top https, another frame, no gesture",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::top, {}),
+         {},
+         {},
+         true,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +405,7 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         bool judged = false;
         ASSERT_TRUE(build_main(app, [&](const url::Url&) {
                         judged = true;
-                        NavigationVerdict verdict{.proceed = false, .handoff = {}};
+                        NavigationVerdict verdict{.proceed = c.answer, .handoff = {}};
                         if (c.verdict_handoff) verdict.handoff = std::string(*c.verdict_handoff);
                         return verdict;
                     }).has_value());
@@ -283,7 +413,8 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         const backend::NavigationOutcome outcome =
             platform.windows[0]->events->navigation_starting(c.destination, c.facts);
         EXPECT_EQ(judged, c.judged);
-        EXPECT_EQ(outcome.proceed, !c.judged);
+        EXPECT_EQ(outcome.proceed, c.proceeds);
+        EXPECT_EQ(outcome.cancel_if_top_level, c.cancel_if_top);
         EXPECT_EQ(outcome.handoff_if_top_level,
                   c.if_top ? std::optional<std::string>(*c.if_top) : std::nullopt);
         // Nothing is opened inside the engine's handler, only from the event loop after it.

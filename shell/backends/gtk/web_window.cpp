@@ -1,6 +1,8 @@
 #include "web_window.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "profile.hpp"
 #include "qv_gtk_scripts.hpp"
@@ -27,6 +29,28 @@ void add_top_frame_script(WebKitUserContentManager* content, std::string_view so
                                                nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+}
+
+// The Navigation API tells the shell's frame watch which top-level navigations the
+// top-level document's origin starts (frame_watch.hpp); WebKitGTK ships it switched off.
+// Without it, the top-level document's own navigations hand off only on a click and
+// take the window only as its frames' would.
+void enable_navigation_api(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    bool found = false;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "NavigationAPI") {
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+            found = true;
+        }
+    }
+    webkit_feature_list_unref(features);
+    if (!found) {
+        std::fprintf(stderr,
+                     "the engine has no Navigation API: the application's own scripted "
+                     "navigations are taken as a frame's\n");
+    }
 }
 
 GdkMonitor* primary_monitor() {
@@ -70,6 +94,7 @@ std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
                                     self.get());
     gtk_widget_show_all(self->window_);
     gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+    self->shells_load_ = spec.first_address;
     webkit_web_view_load_uri(self->view_, spec.first_address.c_str());
     return self;
 }
@@ -106,6 +131,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
                               this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler,
                                                                            bridge_world);
+    watch_.emplace(content, bridge_world);
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -120,6 +146,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    enable_navigation_api(settings);
     // Drawing without GPU compositing keeps about 90 MiB less in the web process
     // (tools/bench/startup.py); an application's pages do not need it.
     webkit_settings_set_hardware_acceleration_policy(settings,
@@ -131,6 +158,8 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     connections_.emplace_back(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
     connections_.emplace_back(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
     connections_.emplace_back(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+    connections_.emplace_back(view_, "web-process-terminated",
+                              G_CALLBACK(&WebWindow::on_terminated), this);
     // The find bar floats over the page's top right corner: it neither moves the page nor
     // counts toward the window's minimum size.
     shortcuts_ = std::make_unique<Shortcuts>(GTK_WINDOW(window_), view_);
@@ -147,6 +176,7 @@ void WebWindow::release_view_helpers() noexcept {
     pinch_.reset();
     dialogs_.reset();
     offline_.reset();
+    watch_.reset();
 }
 
 WebWindow::~WebWindow() {
@@ -187,6 +217,8 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     } else if (event == WEBKIT_LOAD_COMMITTED) {
         self->provisional_ = false;
         self->offline_->committed();
+        self->watch_->committed();
+        self->framebusting_said_ = false;
         const char* uri = webkit_web_view_get_uri(view);
         self->committed_uri_ = uri != nullptr ? uri : "";
     }
@@ -199,7 +231,9 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
     if (event != WEBKIT_LOAD_COMMITTED) self->provisional_ = false;
     // A load the shell stopped shows no error page; the document stays as it was.
     if (uri != nullptr && self->top_load_failed(uri)) return TRUE;
-    return self->offline_->load_failed(uri, error) ? TRUE : FALSE;
+    if (!self->offline_->load_failed(uri, error)) return FALSE;
+    if (uri != nullptr) self->shells_load_ = uri;
+    return TRUE;
 }
 
 void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
@@ -212,6 +246,13 @@ void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
     }
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
     self->committed_uri_ = uri != nullptr ? uri : "";
+}
+
+// No page is left to start anything: the next load of the document's address (a reload,
+// whoever asks for it) is the shell's own.
+void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    self->shells_load_ = self->committed_uri_;
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {

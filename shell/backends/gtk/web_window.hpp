@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "frame_watch.hpp"
 #include "gobject_ptr.hpp"
 #include "held_navigations.hpp"
 #include "offline_recovery.hpp"
@@ -43,9 +44,11 @@ class WebWindow final : public backend::NativeWindow {
 
     void decide_navigation(WebKitPolicyDecision* decision);
     void decide_redirect(WebKitPolicyDecision* decision, const std::string& address);
+    bool hold(held::Table<Pending>& table, const std::string& address, Pending handoff,
+              std::int64_t now);
     bool top_load_failed(std::string_view failing);
     void unheld_load_started();
-    [[nodiscard]] bool from_top_document(WebKitNavigationAction* action) const;
+    void framebusting_stopped();
 
     void build_view(WebKitWebContext* context, const backend::WindowSpec& spec);
     void place(const backend::WindowSpec& spec);
@@ -57,6 +60,7 @@ class WebWindow final : public backend::NativeWindow {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
     static void on_uri_changed(GObject* view, GParamSpec*, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer self);
@@ -75,12 +79,22 @@ class WebWindow final : public backend::NativeWindow {
     bool centered_ = false;
     // The web process holds back requests for us (navigation_guard.cpp).
     bool guarded_ = false;
-    // Cancelled navigations let go to the web process to be held back if top-level.
+    // Cancelled navigations let go to the web process to be held back if top-level: only
+    // those that earned a hand-off then.
     held::Table<Pending> held_;
+    // Navigations let go that must not take the window if top-level: any frame's that
+    // nobody can tell from a frame of another origin acting without the user. Pages start
+    // many, so they have a table of their own, larger (what it refuses is cancelled).
+    held::Table<Pending> framebusting_{held::max_entries * 8, held::max_bytes * 4};
+    bool framebusting_said_ = false;
+    // The address of the load the shell starts itself (the first address, the offline page
+    // standing in for a failed one), whose navigation is the shell's own.
+    std::string shells_load_;
     // Redirects cancelled while a top-level load was in progress: the top-level load's
     // own if it fails for them.
     held::Table<Pending> cancelled_redirects_;
     // Live while the view is; released before it goes.
+    std::optional<FrameWatch> watch_;
     std::optional<OfflineRecovery> offline_;
     std::optional<PageDialogs> dialogs_;
     std::optional<PinchGuard> pinch_;

@@ -1,6 +1,8 @@
 """The scripted session the stand-in runtime plays, with what the program must do.
 
-Navigation starts: (uri as WebView2 reports it, redirects, expected outcome per start).
+Navigation starts: (uri as WebView2 reports it, redirects, expected outcome per start),
+and optionally the step's options: {"user": False} for a start without IsUserInitiated (a
+page's script), judged by the document shown then (the last start that proceeded).
 An outcome is (cancel, handoff): handoff is the exact text the registered handler must
 receive as its one argument (the target escaped for a command line), or None.
 """
@@ -27,8 +29,12 @@ def handed(address):
     return (True, address)
 
 
-# (name, uri, [redirects], [outcome of the start, outcome of each redirect...])
+# (name, uri, [redirects], [outcome of the start, outcome of each redirect...][, options])
 NAVIGATIONS = [
+    ("application's script: handoff", u("https://example.com/by-script"), [],
+     [handed("https://example.com/by-script")], {"user": False}),
+    ("application's script: http", "http://example.com/by-script", [],
+     [handed("http://example.com/by-script")], {"user": False}),
     ("handoff foreign https", u("https://example.com/path?a=1&b=2"), [],
      [handed("https://example.com/path?a=1&b=2")]),
     ("handoff own host https", u(APP + "/settings"), [], [handed(APP + "/settings")]),
@@ -70,6 +76,15 @@ NAVIGATIONS = [
     ("ftp", "ftp://files.example.com/a.txt", [], [CANCEL]),
     ("file", "file:///C:/Windows/win.ini", [], [CANCEL]),
     ("foreign https", "https://example.com/docs", [], [PROCEED]),
+    # The foreign document shown now hands off only what the user starts.
+    ("foreign document's script: handoff", u("https://example.com/phish"), [], [CANCEL],
+     {"user": False}),
+    ("foreign document's script: mailto", "mailto:phish@example.com", [], [CANCEL],
+     {"user": False}),
+    ("foreign document's script: redirect to http", "https://example.com/r2",
+     ["http://example.com/phish"], [PROCEED, CANCEL], {"user": False}),
+    ("foreign document, user: mailto", "mailto:user@example.com", [],
+     [handed("mailto:user@example.com")]),
     ("about:blank", "about:blank", [], [PROCEED]),
     ("data", "data:text/html,hello", [], [PROCEED]),
     ("blob", "blob:https://app.quarvel.com/0c8e4a5e-3f0b-4ad2-9b51-3f7c1e6c2f10", [], [PROCEED]),

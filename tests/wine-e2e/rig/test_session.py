@@ -153,8 +153,8 @@ def session_steps(case):
         {"do": "resize", "width": round(1000 * scale), "height": round(700 * scale)},
         {"do": "probe", "tag": "resized"},
     ]
-    for _name, uri, redirects, outcomes in table.NAVIGATIONS:
-        step = {"do": "navigate", "uri": uri, "redirects": redirects}
+    for _name, uri, redirects, outcomes, *options in table.NAVIGATIONS:
+        step = {"do": "navigate", "uri": uri, "redirects": redirects, **(options[0] if options else {})}
         if any(handoff for _cancel, handoff in outcomes):
             step["pause_ms"] = table.HANDOFF_PAUSE_MS
         steps.append(step)
@@ -180,7 +180,7 @@ def session_steps(case):
 def expected_handoffs(case):
     if not case.full_session:
         return []
-    return ([handoff for *_rest, outcomes in table.NAVIGATIONS
+    return ([handoff for _n, _u, _r, outcomes, *_options in table.NAVIGATIONS
              for _cancel, handoff in outcomes if handoff is not None] +
             [handoff for *_rest, handoff in table.LAUNCHES if handoff is not None] +
             table.BURST_HANDED)
@@ -446,17 +446,19 @@ def check_navigation(check, log, case, decide):
     if not case.full_session:
         return
     expected = []
-    for name, uri, redirects, outcomes in table.NAVIGATIONS:
+    for name, uri, redirects, outcomes, *options in table.NAVIGATIONS:
+        # The filter alone (navprobe) knows nothing of who navigates.
+        by_script = bool(options) and options[0].get("user") is False
         for target, outcome in zip([uri] + redirects, outcomes):
-            expected.append((name, target, outcome))
+            expected.append((name, target, outcome, by_script))
     scripted = starts[1:len(expected) + 1]
     check("navigation: every scripted start was delivered",
           len(starts) - 1 == len(expected) + len(table.BURST),
           f"{len(starts) - 1} of {len(expected) + len(table.BURST)}")
-    for (name, uri, (cancel, handoff)), event in zip(expected, scripted):
+    for (name, uri, (cancel, handoff), by_script), event in zip(expected, scripted):
         check(f"navigation: {name}: {'cancelled' if cancel else 'proceeds'}",
               event["uri"] == uri and event["cancel"] == cancel, json.dumps(event))
-        if decide is not None:
+        if decide is not None and not by_script:
             answer = decide.get(uri)
             check(f"navigation: {name}: agrees with navprobe decide",
                   answer == {"proceed": not cancel, "handoff": handoff}, json.dumps(answer))
@@ -565,7 +567,7 @@ def check_bridge(check, log, bridge_answers):
 def navprobe_opinions(prefix, navprobe):
     if navprobe is None:
         return None, None, None
-    uris = [t for _n, uri, redirects, _o in table.NAVIGATIONS for t in [uri] + redirects]
+    uris = [t for _n, uri, redirects, _o, *_options in table.NAVIGATIONS for t in [uri] + redirects]
     proc = prefix.wine(navprobe, "decide", stdin="".join(json.dumps(u) + "\n" for u in uris).encode())
     decide = dict(zip(uris, (json.loads(l) for l in proc.stdout.decode().splitlines())))
     proc = prefix.wine(navprobe, "shell-scripts")

@@ -4,13 +4,13 @@
 
 namespace qv::standin {
 
-bool Browser::raise_navigation_starting(const std::wstring& uri, bool redirected,
-                                        std::uint64_t id) {
+bool Browser::raise_navigation_starting(const std::wstring& uri, bool redirected, std::uint64_t id,
+                                        bool user) {
     auto outcome = std::make_shared<Outcome>();
     const auto handlers = navigation_starting.snapshot();
     if (!closed && webview) {
         // One arguments object for every handler, as WebView2 does.
-        auto args = make_navigation_args(shared_from_this(), uri, redirected, id, outcome);
+        auto args = make_navigation_args(shared_from_this(), uri, redirected, user, id, outcome);
         // Marks in Wine's relay trace: no hand-off may start between them.
         OutputDebugStringW(L"qv-standin: handlers begin");
         for (const auto& handler : handlers)
@@ -19,6 +19,7 @@ bool Browser::raise_navigation_starting(const std::wstring& uri, bool redirected
     }
     log().event("navigation_starting", {{"uri", utf8(uri)},
                                         {"redirected", redirected},
+                                        {"user_initiated", user},
                                         {"id", id},
                                         {"handlers", handlers.size()},
                                         {"cancel", outcome->cancel},

@@ -1,6 +1,9 @@
 // The scripted session: a list of steps from session.json, each run from its own task on
 // the UI thread's message queue, so the program's message loop is what drives it.
-//   {"do":"navigate","uri":U,"redirects":[R1,...]}   navigation started by the page
+//   {"do":"navigate","uri":U,"redirects":[R1,...],"user":B}
+//                                                    navigation started by the page, by
+//                                                    the user's gesture unless "user" is
+//                                                    false (IsUserInitiated)
 //   {"do":"message","source":S,"string":T}          chrome.webview.postMessage(T)
 //   {"do":"message","source":S,"json":V}            postMessage of a non-string value
 //   {"do":"new_window","uri":U}                      window.open / target=_blank
@@ -33,11 +36,12 @@ HWND top_level(const Browser& b) {
 
 void navigate(Browser& b, const json& step) {
     const std::uint64_t id = ++b.navigation_id;
+    const bool user = step.value("user", true);
     bool cancelled =
-        b.raise_navigation_starting(utf16(step.at("uri").get<std::string>()), false, id);
+        b.raise_navigation_starting(utf16(step.at("uri").get<std::string>()), false, id, user);
     for (const auto& redirect : step.value("redirects", json::array())) {
         if (cancelled) break;
-        cancelled = b.raise_navigation_starting(utf16(redirect.get<std::string>()), true, id);
+        cancelled = b.raise_navigation_starting(utf16(redirect.get<std::string>()), true, id, user);
     }
 }
 

@@ -43,10 +43,16 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
 }
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-    if (std::strcmp(webkit_user_message_get_name(message), held::hold_message) != 0) return FALSE;
+    const char* name = webkit_user_message_get_name(message);
+    const bool release = std::strcmp(name, held::release_message) == 0;
+    if (!release && std::strcmp(name, held::hold_message) != 0) return FALSE;
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
         return FALSE;
+    }
+    if (release) {
+        (void)held_of(page).take(g_variant_get_string(parameters, nullptr), g_get_monotonic_time());
+        return TRUE;
     }
     // The UI process keeps the same limits and refuses what exceeds them, so dropping the
     // oldest here only forgets what it has forgotten too.
