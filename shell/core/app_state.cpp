@@ -126,7 +126,13 @@ Result<void> AppState::open_window(backend::WindowSpec spec, NavigationCallback 
     retired_.clear();
     auto channel = std::make_unique<Channel>(*this, spec.label, std::move(on_navigation));
     auto native = platform_->create_window(spec, *channel);
-    if (!native) return fail(native.error().text());
+    if (!native) {
+        // A window its user closed before it was built ends as any closed window does.
+        if (native.error().kind() == Error::Kind::closed_by_user && windows_.empty()) {
+            platform_->quit(0);
+        }
+        return qv::unexpected(std::move(native).error());
+    }
     windows_.emplace(spec.label, OpenWindow{std::move(channel), std::move(*native)});
     return {};
 }

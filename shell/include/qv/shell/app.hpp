@@ -49,7 +49,8 @@ public:
 
     // Runs the event loop on the calling thread until the last window has closed,
     // then ends the process with status 0. A failing set-up hook ends the process
-    // through fail_fast().
+    // through fail_fast(), unless its error is the user's close of the window it was
+    // building (Error::Kind::closed_by_user): that ends it as the last close does.
     [[noreturn]] void run();
 
 private:
