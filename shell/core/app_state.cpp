@@ -44,13 +44,8 @@ class AppState::Channel final : public backend::WindowEvents {
             case Admission::over_rate:
             case Admission::repeated:
                 // One line for a run of drops: a page must not flood the log either.
-                if (!std::exchange(dropping_, true)) {
-                    report("dropping hand-offs beyond " +
-                           std::to_string(static_cast<int>(HandoffLimiter::per_second)) +
-                           " a second (bursts of " +
-                           std::to_string(static_cast<int>(HandoffLimiter::burst)) +
-                           ") and repeats of an address within a second");
-                }
+                if (!std::exchange(dropping_, true))
+                    report(rate_drop_report(window_handoff_limits));
                 return;
         }
     }

@@ -130,7 +130,7 @@ Result<void> MainWindow::open_native_window(const WindowContext& context) {
 }
 
 LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam,
-                                      LPARAM lparam) noexcept {
+                                       LPARAM lparam) noexcept {
     if (message == WM_NCCREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA,

@@ -47,7 +47,7 @@ void TaskQueue::run_next() {
 }
 
 LRESULT CALLBACK TaskQueue::procedure(HWND window, UINT message, WPARAM wparam,
-                                     LPARAM lparam) noexcept {
+                                      LPARAM lparam) noexcept {
     if (message == run_task) {
         auto* queue = reinterpret_cast<TaskQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         try {

@@ -124,6 +124,12 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
             runtime->log().event("window_closed_by_user", {{"windows", closed}});
         });
     }
+    if (faults.quit_after_ms > 0) {
+        runtime->dispatcher().post_after(faults.quit_after_ms, [runtime] {
+            runtime->log().event("quit_posted");
+            PostQuitMessage(0);
+        });
+    }
     auto complete = [runtime, keep] {
         const HRESULT outcome = runtime->faults().environment;
         runtime->log().event("environment_completed", {{"hr", hresult_text(outcome)}});

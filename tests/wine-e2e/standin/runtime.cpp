@@ -25,6 +25,7 @@ Faults read_faults(const json& session) {
     faults.settings_level = f.value("settings_level", 9);
     faults.environment_delay_ms = f.value("environment_delay_ms", 0u);
     faults.close_window_after_ms = f.value("close_window_after_ms", 0u);
+    faults.quit_after_ms = f.value("quit_after_ms", 0u);
     faults.webview_level = f.value("webview_level", 18);
     return faults;
 }

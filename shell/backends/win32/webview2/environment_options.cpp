@@ -77,7 +77,8 @@ HRESULT EnvironmentOptions::put_IsCustomCrashReportingEnabled(BOOL value) noexce
     return put_value(custom_crash_reporting_, value);
 }
 HRESULT EnvironmentOptions::GetCustomSchemeRegistrations(
-    UINT32* count, webview2::ICoreWebView2CustomSchemeRegistration*** schemeRegistrations) noexcept {
+    UINT32* count,
+    webview2::ICoreWebView2CustomSchemeRegistration*** schemeRegistrations) noexcept {
     if (!count || !schemeRegistrations) return E_POINTER;
     *count = 0;
     *schemeRegistrations = nullptr;
@@ -107,16 +108,20 @@ HRESULT EnvironmentOptions::put_ChannelSearchKind(
     webview2::COREWEBVIEW2_CHANNEL_SEARCH_KIND value) noexcept {
     return put_value(channel_search_kind_, value);
 }
-HRESULT EnvironmentOptions::get_ReleaseChannels(webview2::COREWEBVIEW2_RELEASE_CHANNELS* value) noexcept {
+HRESULT EnvironmentOptions::get_ReleaseChannels(
+    webview2::COREWEBVIEW2_RELEASE_CHANNELS* value) noexcept {
     return get_value(release_channels_, value);
 }
-HRESULT EnvironmentOptions::put_ReleaseChannels(webview2::COREWEBVIEW2_RELEASE_CHANNELS value) noexcept {
+HRESULT EnvironmentOptions::put_ReleaseChannels(
+    webview2::COREWEBVIEW2_RELEASE_CHANNELS value) noexcept {
     return put_value(release_channels_, value);
 }
-HRESULT EnvironmentOptions::get_ScrollBarStyle(webview2::COREWEBVIEW2_SCROLLBAR_STYLE* value) noexcept {
+HRESULT EnvironmentOptions::get_ScrollBarStyle(
+    webview2::COREWEBVIEW2_SCROLLBAR_STYLE* value) noexcept {
     return get_value(scroll_bar_style_, value);
 }
-HRESULT EnvironmentOptions::put_ScrollBarStyle(webview2::COREWEBVIEW2_SCROLLBAR_STYLE value) noexcept {
+HRESULT EnvironmentOptions::put_ScrollBarStyle(
+    webview2::COREWEBVIEW2_SCROLLBAR_STYLE value) noexcept {
     return put_value(scroll_bar_style_, value);
 }
 

@@ -18,7 +18,7 @@ class App;
 
 // A cheap, clonable reference to the running application.
 class AppHandle {
-public:
+  public:
     [[nodiscard]] AppHandle clone() const { return *this; }
 
     // The registered facility of type F, or nullptr.
@@ -30,7 +30,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     friend class App;
     friend class detail::AppState;
     friend class WindowBuilder;
@@ -44,7 +44,7 @@ private:
 using SetupHook = std::function<Result<void>(App&)>;
 
 class App {
-public:
+  public:
     [[nodiscard]] AppHandle handle() const { return AppHandle(state_); }
 
     // Runs the event loop on the calling thread until the last window has closed,
@@ -53,7 +53,7 @@ public:
     // building (Error::Kind::closed_by_user): that ends it as the last close does.
     [[noreturn]] void run();
 
-private:
+  private:
     friend class AppBuilder;
     friend class detail::AppState;
     explicit App(std::shared_ptr<detail::AppState> state) : state_(std::move(state)) {}
@@ -62,7 +62,7 @@ private:
 };
 
 class AppBuilder {
-public:
+  public:
     AppBuilder();
     ~AppBuilder();
     AppBuilder(AppBuilder&&) noexcept;
@@ -74,7 +74,7 @@ public:
     // groups and initialises every facility.
     Result<App> build(Config config, Grants grants) &&;
 
-private:
+  private:
     std::vector<std::unique_ptr<Facility>> facilities_;
     SetupHook setup_;
 };

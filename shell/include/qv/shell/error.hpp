@@ -9,7 +9,7 @@ namespace qv::shell {
 
 // An error of the shell or of code running inside it, described as text.
 class Error {
-public:
+  public:
     // A failure, or a window's build given up because its user closed the window while
     // the build waited: a close, which ends the program as any close of its last window
     // does, not a failure to report.
@@ -22,7 +22,7 @@ public:
     [[nodiscard]] const std::string& text() const noexcept { return text_; }
     [[nodiscard]] Kind kind() const noexcept { return kind_; }
 
-private:
+  private:
     std::string text_;
     Kind kind_ = Kind::failure;
 };
@@ -30,6 +30,8 @@ private:
 template <class T>
 using Result = qv::expected<T, Error>;
 
-inline qv::unexpected<Error> fail(std::string text) { return qv::unexpected(Error(std::move(text))); }
+inline qv::unexpected<Error> fail(std::string text) {
+    return qv::unexpected(Error(std::move(text)));
+}
 
 }  // namespace qv::shell
