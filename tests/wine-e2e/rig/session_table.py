@@ -118,6 +118,10 @@ RATE_LINE = ("window main: dropping hand-offs beyond %s a second (bursts of %s) 
              "an address within %s s" % (number(LIMITS["PER_SECOND"]), number(LIMITS["BURST"]),
                                           number(LIMITS["REPEAT_WINDOW_MS"] / 1000)))
 
+# Started by the page as the window's close is already on its way: its hand-off runs
+# after the window is gone.
+AFTER_CLOSE = "mailto:after-close@example.com"
+
 # Between hand-offs of the session, so that the rate limit never meets them.
 HANDOFF_PAUSE_MS = math.ceil(1000 / LIMITS["PER_SECOND"]) + 50
 # Before the burst: the whole allowance refilled.

@@ -198,7 +198,8 @@ def session_steps(case):
             step["string"] = message
         steps.append(step)
     steps += [{"do": "new_window", "uri": "https://example.com/popup"},
-              {"do": "probe", "tag": "final"}, {"do": "close"}]
+              {"do": "probe", "tag": "final", "pause_ms": table.REFILL_PAUSE_MS},
+              {"do": "close", "then_navigate": table.AFTER_CLOSE}]
     return steps
 
 
@@ -210,7 +211,7 @@ def expected_handoffs(case):
     return ([handoff for *_rest, outcomes in table.NAVIGATIONS
              for _cancel, handoff in outcomes if handoff is not None] +
             [handoff for *_rest, handoff in table.LAUNCHES if handoff is not None] +
-            table.BURST_HANDED)
+            table.BURST_HANDED + [table.AFTER_CLOSE])
 
 
 def run(prefix, program, run_program, env):
@@ -478,8 +479,10 @@ def check_navigation(check, log, case, decide):
             expected.append((name, target, outcome))
     scripted = starts[1:len(expected) + 1]
     check("navigation: every scripted start was delivered",
-          len(starts) - 1 == len(expected) + len(table.BURST),
-          f"{len(starts) - 1} of {len(expected) + len(table.BURST)}")
+          len(starts) - 1 == len(expected) + len(table.BURST) + 1,
+          f"{len(starts) - 1} of {len(expected) + len(table.BURST) + 1}")
+    check("navigation: the start after the close was posted is cancelled",
+          starts[-1]["uri"] == table.AFTER_CLOSE and starts[-1]["cancel"], json.dumps(starts[-1]))
     for (name, uri, (cancel, handoff)), event in zip(expected, scripted):
         check(f"navigation: {name}: {'cancelled' if cancel else 'proceeds'}",
               event["uri"] == uri and event["cancel"] == cancel, json.dumps(event))
@@ -512,7 +515,7 @@ def check_burst(check, log, case, program_stderr):
     if not case.full_session:
         return
     starts = [e for e in log if e.get("event") == "navigation_starting"]
-    burst = starts[-len(table.BURST):]
+    burst = starts[-len(table.BURST) - 1:-1]
     check("rate: the burst's navigations were all cancelled",
           [e["uri"] for e in burst] == table.BURST and all(e["cancel"] for e in burst),
           json.dumps(burst))
@@ -738,6 +741,10 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
         if case.trace_loader:
             check_handoffs_after_handlers(check, stderr, len(expected_handoffs(case)))
         if case.full_session:
+            after = [e for e in log if e.get("event") == "after_close"]
+            check("COM: the thread is still in its apartment after the window is gone, where "
+                  "a hand-off posted before then runs",
+                  len(after) == 1 and after[0]["apartment"] == "sta", json.dumps(after))
             check_bridge(check, log, bridge)
             popup = [e for e in log if e.get("event") == "new_window_requested"]
             check("new-window request: WebView2 is kept from opening a window of its own",

@@ -1,9 +1,26 @@
 #include "runtime.hpp"
 
+#include <objbase.h>
+
 #include "com_object.hpp"
 #include "text.hpp"
 
 namespace qv::standin {
+
+const char* apartment_name() {
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(&type, &qualifier))) return "none";
+    switch (type) {
+        case APTTYPE_STA:
+        case APTTYPE_MAINSTA:
+            return "sta";
+        case APTTYPE_MTA:
+            return "mta";
+        default:
+            return "other";
+    }
+}
 
 namespace {
 constexpr UINT run_task_message = WM_APP + 1;

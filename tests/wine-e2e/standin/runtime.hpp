@@ -17,6 +17,9 @@ namespace qv::standin {
 
 using nlohmann::json;
 
+// The COM apartment of the calling thread: "sta", "mta", "other" or "none".
+const char* apartment_name();
+
 // One JSON object per line, written straight to the file: a fail-fast exit loses nothing.
 class Log {
   public:
