@@ -26,7 +26,7 @@ struct ProfilePaths {
 // (the names are defined in this folder's CMakeLists.txt).
 [[nodiscard]] std::filesystem::path extension_folder(std::string_view package_name);
 // The file name of the extension in that folder.
-inline constexpr const char* navigation_guard_file = names::navigation_guard_file;
+inline constexpr const char* navigation_guard_file = extension_names::navigation_guard_file;
 
 // Creates both profile folders, private to the user (private_folder.hpp), and a web
 // context whose cookies persist in them, with the shell's web-process extension when it
