@@ -470,6 +470,35 @@ TEST(AppRun, AFailingHookEndsTheProcessFast) {
         "^Failed to setup app: error encountered during setup hook: no window for you\n$");
 }
 
+// A window its user closed while it was being built ends the program as the last close
+// does: status 0, nothing said. Any other failure to build it fails the set-up.
+TEST(AppRun, AWindowClosedWhileBeingBuiltEndsQuietly) {
+    struct Case {
+        Error::Kind kind;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Error::Kind::closed_by_user, 0, "^$"},
+        {Error::Kind::failure, testing::fake_terminate_status,
+         "^Failed to setup app: error encountered during setup hook: no windows today\n$"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                App app = build_app([](App& running) -> Result<void> {
+                    auto built = build_main(running);
+                    if (!built) return qv::unexpected(std::move(built).error());
+                    return {};
+                });
+                testing::last_platform()->fail_windows = true;
+                testing::last_platform()->window_failure = c.kind;
+                app.run();
+            },
+            ::testing::ExitedWithCode(c.status), c.said);
+    }
+}
+
 TEST(AppRun, TheHookRunsOnceWhenTheLoopIsReady) {
     EXPECT_EXIT(
         {

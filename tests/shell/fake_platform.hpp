@@ -39,6 +39,8 @@ class FakePlatform final : public backend::Platform {
     std::size_t run_posted();
     int quit_status = -1;
     bool fail_windows = false;
+    // What a window that fails reports.
+    Error::Kind window_failure = Error::Kind::failure;
 };
 
 // The platform the last create_platform() made (owned by the application).
