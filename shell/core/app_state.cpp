@@ -46,13 +46,8 @@ class AppState::Channel final : public backend::WindowEvents {
             case Admission::over_rate:
             case Admission::repeated:
                 // One line for a run of drops: a page must not flood the log either.
-                if (!std::exchange(dropping_, true)) {
-                    report("dropping hand-offs beyond " +
-                           std::to_string(static_cast<int>(HandoffLimiter::per_second)) +
-                           " a second (bursts of " +
-                           std::to_string(static_cast<int>(HandoffLimiter::burst)) +
-                           ") and repeats of an address within a second");
-                }
+                if (!std::exchange(dropping_, true))
+                    report(rate_drop_report(window_handoff_limits));
                 return;
         }
     }
@@ -128,7 +123,13 @@ Result<void> AppState::open_window(backend::WindowSpec spec, NavigationCallback 
     retired_.clear();
     auto channel = std::make_unique<Channel>(*this, spec.label, std::move(on_navigation));
     auto native = platform_->create_window(spec, *channel);
-    if (!native) return fail(native.error().text());
+    if (!native) {
+        // A window its user closed before it was built ends as any closed window does.
+        if (native.error().kind() == Error::Kind::closed_by_user && windows_.empty()) {
+            platform_->quit(0);
+        }
+        return qv::unexpected(std::move(native).error());
+    }
     windows_.emplace(spec.label, OpenWindow{std::move(channel), std::move(*native)});
     return {};
 }

@@ -30,6 +30,9 @@ SCREEN = (1920, 1080)
 START_PATH = "/?utm_source=desktop&utm_medium=windows"
 FAIL_FAST_STATUS = 70
 SCHEMES = ("http", "https", "mailto", "tel", "whatsapp")
+# A window's hand-off limits, as the build defines them (qv_handoff_limits).
+LIMITS = json.loads(open(os.environ["QV_HANDOFF_LIMITS"], encoding="utf-8").read())
+BURST = int(LIMITS["BURST"])
 # What xdotool does as the user: WebKit carries the gesture over to what the page's
 # scripts start within a second of it.
 INPUT = ("click", "key", "keydown", "keyup", "type")
@@ -222,10 +225,11 @@ class Desktop:
             os.remove(self.record)
 
     def wait_allowance(self):
-        """Waits until the window's hand-off allowance is full: it refills at 2 a second up
-        to a burst of 4, so 2 s after the last hand-off the handler recorded."""
+        """Waits until the window's hand-off allowance is full: it refills so many a second
+        up to a burst, so that long after the last hand-off the handler recorded."""
+        full = LIMITS["BURST"] / LIMITS["PER_SECOND"]
         if os.path.exists(self.record):
-            time.sleep(max(0, os.stat(self.record).st_mtime + 2 - time.time()))
+            time.sleep(max(0, os.stat(self.record).st_mtime + full - time.time()))
 
     def wait_opened(self, address, timeout=30):
         deadline = time.monotonic() + timeout
@@ -594,18 +598,18 @@ class HostilePages(ProgramRun):
         # Wait for the burst (a slow build takes a while), then a second for any more.
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and sum(
-                a.startswith("mailto:burst") for a in self.desktop.opened()) < 4:
+                a.startswith("mailto:burst") for a in self.desktop.opened()) < BURST:
             time.sleep(0.2)
         time.sleep(1)
         burst = [a for a in self.desktop.opened() if a.startswith("mailto:burst")]
         stderr = read_stderr(self.program)[said:]
         # The engine asks about the sixteen frames within a fraction of a second: the
-        # burst of 4, perhaps one more at 2 a second.
-        self.assertTrue(4 <= len(burst) <= 5, "%r\n%s" % (burst, stderr))
+        # burst, perhaps one more refilled meanwhile.
+        self.assertTrue(BURST <= len(burst) <= BURST + 1, "%r\n%s" % (burst, stderr))
         self.assertEqual(len(set(burst)), len(burst))
         lines = [l for l in stderr.splitlines() if "dropping hand-offs" in l]
         # One line for each run of drops: a slow build may let one more through between.
-        self.assertTrue(1 <= len(lines) <= 1 + len(burst) - 4, stderr)
+        self.assertTrue(1 <= len(lines) <= 1 + len(burst) - BURST, stderr)
 
 
 class NoExtension(unittest.TestCase):
@@ -641,9 +645,10 @@ class NoExtension(unittest.TestCase):
         self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
         self.desktop.close_window(window)
         self.assertEqual(wait_exit(process), 0)
+        # Where the build puts the extension, relative to the programs' folder's parent.
+        expected = re.escape("/" + os.environ["QV_NAVIGATION_GUARD"])
         self.assertRegex(read_stderr(process),
-                         r"^the web-process extension .*/lib/quarvel-desktop/web-extensions/"
-                         r"libqvshell-navigation-guard\.so is missing: [^\n]*\n\Z")
+                         r"^the web-process extension .*%s is missing: [^\n]*\n\Z" % expected)
 
 
 class Profile(unittest.TestCase):

@@ -426,30 +426,36 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
     }
 }
 
-// A window hands off a burst of 4, then 2 a second, each address at most once a second;
-// what exceeds that is dropped with one line on standard error for the whole run. The
-// window's limiter runs on the platform's clock.
+// A window hands off a burst, then so many a second, each address at most once within
+// the repeat window; what exceeds that is dropped with one line on standard error for the
+// whole run.
 TEST(WindowEvents, HandOffsAreRateLimitedPerWindow) {
     App app = build_app();
     ASSERT_TRUE(build_main(app).has_value());
     FakePlatform& platform = *testing::last_platform();
     backend::WindowEvents& events = *platform.windows[0]->events;
+    const int burst = static_cast<int>(window_handoff_limits.burst);
     ::testing::internal::CaptureStderr();
-    for (int i = 1; i <= 4; ++i)
+    std::vector<std::string> expected;
+    for (int i = 1; i <= burst; ++i) {
+        expected.push_back("tel:" + std::to_string(i));
+        events.hand_off(expected.back());
+    }
+    events.hand_off(expected.back());  // the same address again at once
+    for (int i = burst + 1; i <= 2 * burst; ++i)
         events.hand_off("tel:" + std::to_string(i));
-    events.hand_off("tel:4");  // the same address again at once
-    for (int i = 5; i <= 8; ++i)
-        events.hand_off("tel:" + std::to_string(i));
-    platform.clock += std::chrono::milliseconds(400);
-    events.hand_off("tel:9");  // not yet a whole hand-off refilled
-    platform.clock += std::chrono::milliseconds(200);
-    events.hand_off("tel:10");
+    // The allowance refills one hand-off per 1/per_second: not yet at 0.8 of it, at 1.2.
+    const auto refill = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / window_handoff_limits.per_second));
+    platform.clock += refill * 8 / 10;
+    events.hand_off("tel:refilling");
+    platform.clock += refill * 4 / 10;
+    expected.push_back("tel:refilled");
+    events.hand_off(expected.back());
     const std::string log = ::testing::internal::GetCapturedStderr();
     platform.run_posted();
-    EXPECT_EQ(platform.launched,
-              (std::vector<std::string>{"tel:1", "tel:2", "tel:3", "tel:4", "tel:10"}));
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("window main: dropping hand-offs"), std::string::npos) << log;
+    EXPECT_EQ(platform.launched, expected);
+    EXPECT_EQ(log, "window main: " + rate_drop_report(window_handoff_limits) + "\n");
 }
 
 // Issue: a text longer than a Windows command line can carry is dropped, with one line.
@@ -474,7 +480,7 @@ TEST(WindowEvents, HandOffsLongerThanACommandLineAreDropped) {
 TEST(HandoffLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
     using Admission = HandoffLimiter::Admission;
     using std::chrono::milliseconds;
-    HandoffLimiter limiter;
+    HandoffLimiter limiter({.burst = 4, .per_second = 2, .repeat_window = std::chrono::seconds(1)});
     const auto t0 = HandoffLimiter::Clock::time_point{} + std::chrono::hours(1);
     struct Step {
         int at_ms;
@@ -502,6 +508,47 @@ TEST(HandoffLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
     for (const Step& step : steps) {
         SCOPED_TRACE(std::to_string(step.at_ms) + " " + std::string(step.text));
         EXPECT_EQ(limiter.admit(step.text, t0 + milliseconds(step.at_ms)), step.expected);
+    }
+}
+
+TEST(HandoffLimiter, FractionalLimitsAreKeptAndReported) {
+    using Admission = HandoffLimiter::Admission;
+    using std::chrono::milliseconds;
+    const HandoffLimits limits{.burst = 1.5, .per_second = 0.5, .repeat_window = milliseconds(250)};
+    HandoffLimiter limiter(limits);
+    const auto t0 = HandoffLimiter::Clock::time_point{} + std::chrono::hours(1);
+    struct Step {
+        int at_ms;
+        std::string_view text;
+        Admission expected;
+    };
+    constexpr Step steps[] = {
+        {0, "a", Admission::admitted},     // 0.5 left
+        {0, "b", Admission::over_rate},    // not rounded up to a whole hand-off
+        {300, "a", Admission::over_rate},  // 0.65: no longer a repeat, still over the rate
+        {990, "b", Admission::over_rate},  // 0.995
+        {1010, "b", Admission::admitted},  // 1.005
+        {4000, "c", Admission::admitted},  // refilled to 1.5, not beyond
+        {4000, "d", Admission::over_rate},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.at_ms) + " " + std::string(step.text));
+        EXPECT_EQ(limiter.admit(step.text, t0 + milliseconds(step.at_ms)), step.expected);
+    }
+
+    struct Report {
+        HandoffLimits limits;
+        std::vector<std::string_view> says;
+    };
+    const Report reports[] = {
+        {{2, 4, std::chrono::seconds(1)}, {"beyond 4 a second", "bursts of 2)", "within 1 s"}},
+        {limits, {"beyond 0.5 a second", "bursts of 1.5)", "within 0.25 s"}},
+        {{1, 2.25, milliseconds(1500)}, {"beyond 2.25 a second", "bursts of 1)", "within 1.5 s"}},
+    };
+    for (const Report& report : reports) {
+        const std::string line = rate_drop_report(report.limits);
+        for (const std::string_view part : report.says)
+            EXPECT_NE(line.find(part), std::string::npos) << line << " lacks " << part;
     }
 }
 
@@ -560,6 +607,35 @@ TEST(AppRun, AFailingHookEndsTheProcessFast) {
         },
         ::testing::ExitedWithCode(testing::fake_terminate_status),
         "^Failed to setup app: error encountered during setup hook: no window for you\n$");
+}
+
+// A window its user closed while it was being built ends the program as the last close
+// does: status 0, nothing said. Any other failure to build it fails the set-up.
+TEST(AppRun, AWindowClosedWhileBeingBuiltEndsQuietly) {
+    struct Case {
+        Error::Kind kind;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Error::Kind::closed_by_user, 0, "^$"},
+        {Error::Kind::failure, testing::fake_terminate_status,
+         "^Failed to setup app: error encountered during setup hook: no windows today\n$"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                App app = build_app([](App& running) -> Result<void> {
+                    auto built = build_main(running);
+                    if (!built) return qv::unexpected(std::move(built).error());
+                    return {};
+                });
+                testing::last_platform()->fail_windows = true;
+                testing::last_platform()->window_failure = c.kind;
+                app.run();
+            },
+            ::testing::ExitedWithCode(c.status), c.said);
+    }
 }
 
 TEST(AppRun, TheHookRunsOnceWhenTheLoopIsReady) {

@@ -43,6 +43,8 @@ class FakePlatform final : public backend::Platform {
     // Stands still unless a test moves it.
     std::chrono::steady_clock::time_point clock{};
     bool fail_windows = false;
+    // What a window that fails reports.
+    Error::Kind window_failure = Error::Kind::failure;
 };
 
 // The platform the last create_platform() made (owned by the application).

@@ -19,8 +19,8 @@ std::filesystem::path extension_folder(std::string_view package_name) {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
-    return program.parent_path().parent_path() / "lib" / std::string(package_name) /
-           "web-extensions";
+    return program.parent_path().parent_path() / extension_names::library_folder /
+           std::string(package_name) / extension_names::extension_folder;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "gobject_ptr.hpp"
 #include "qv/shell/error.hpp"
+#include "qv_gtk_extension_names.hpp"
 
 namespace qv::shell::gtk {
 
@@ -21,10 +22,11 @@ struct ProfilePaths {
 [[nodiscard]] ProfilePaths profile_paths(std::string_view identifier);
 
 // The folder of the shell's web-process extension for the program `package_name`:
-// <program's folder>/../lib/<package_name>/web-extensions, in the build tree as installed.
+// <program's folder>/../lib/<package_name>/web-extensions, in the build tree as installed
+// (the names are defined in this folder's CMakeLists.txt).
 [[nodiscard]] std::filesystem::path extension_folder(std::string_view package_name);
 // The file name of the extension in that folder.
-inline constexpr const char* navigation_guard_file = "libqvshell-navigation-guard.so";
+inline constexpr const char* navigation_guard_file = extension_names::navigation_guard_file;
 
 // Creates both profile folders, private to the user (private_folder.hpp), and a web
 // context whose cookies persist in them, with the shell's web-process extension when it

@@ -37,7 +37,6 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(
 Result<void> WebViewHost::start(HWND parent, const std::optional<std::wstring>& profile_folder,
                                 const backend::WindowSpec& spec, backend::WindowEvents& events) {
     parent_ = parent;
-    if (auto done = check(apartment_.result(), "Initialising COM"); !done) return done;
     if (auto done = create_environment(profile_folder); !done) return done;
     if (auto done = create_controller(parent); !done) return done;
     const HRESULT reached = controller_->get_CoreWebView2(webview_.put());
@@ -105,6 +104,9 @@ Result<void> WebViewHost::create_controller(HWND parent) {
 Result<void> WebViewHost::listen(backend::WindowEvents& events) {
     auto on_navigation = make_callback<ICoreWebView2NavigationStartingEventHandler>(
         [&events](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+            // Cancelled until the shell has decided: a failure on the way, an exception
+            // stopped at the handler's boundary included, leaves it cancelled.
+            if (const HRESULT hr = args->put_Cancel(TRUE); FAILED(hr)) return hr;
             cotaskmem_string uri;
             if (const HRESULT hr = args->get_Uri(uri.put()); FAILED(hr)) return hr;
             BOOL user_initiated = FALSE;
@@ -121,7 +123,7 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
                                                  .input_in_frame = false,
                                                  .top_document = top_document};
             const bool proceed = events.navigation_starting(to_utf8(uri.view()), facts).proceed;
-            return args->put_Cancel(proceed ? FALSE : TRUE);
+            return proceed ? args->put_Cancel(FALSE) : S_OK;
         });
     if (auto done = navigation_starting_.add(webview_, on_navigation, "Listening for navigations");
         !done) {

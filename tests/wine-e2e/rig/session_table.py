@@ -7,6 +7,9 @@ An outcome is (cancel, handoff): handoff is the exact text the registered handle
 receive as its one argument (the target escaped for a command line), or None.
 """
 
+import json
+import math
+import os
 from urllib.parse import quote
 
 APP = "https://app.quarvel.com"
@@ -113,15 +116,31 @@ LAUNCHES = [
     ("frame https, user", "https://example.com/in-a-frame", True, None),
 ]
 
-# One burst of top-level hand-offs after a pause that refills the allowance: 4 go, the
-# rest are dropped with one line on standard error.
-BURST = ["mailto:burst%d@example.com" % n for n in range(1, 7)]
-BURST_HANDED = BURST[:4]
-RATE_LINE = ("window main: dropping hand-offs beyond 2 a second (bursts of 4) and repeats of "
-             "an address within a second")
+# A window's hand-off limits, as the build defines them (qv_handoff_limits).
+LIMITS = json.loads(open(os.environ["QV_HANDOFF_LIMITS"], encoding="utf-8").read())
+
+
+def number(value):
+    """A number as the program prints it: the shortest text that reads back as it."""
+    return str(int(value)) if float(value).is_integer() else repr(float(value))
+
+
+# One burst of top-level hand-offs after a pause that refills the allowance: the burst
+# goes, the two after it are dropped with one line on standard error.
+BURST = ["mailto:burst%d@example.com" % n for n in range(1, int(LIMITS["BURST"]) + 3)]
+BURST_HANDED = BURST[:int(LIMITS["BURST"])]
+RATE_LINE = ("window main: dropping hand-offs beyond %s a second (bursts of %s) and repeats of "
+             "an address within %s s" % (number(LIMITS["PER_SECOND"]), number(LIMITS["BURST"]),
+                                          number(LIMITS["REPEAT_WINDOW_MS"] / 1000)))
+
+# Started by the page as the window's close is already on its way: its hand-off runs
+# after the window is gone.
+AFTER_CLOSE = "mailto:after-close@example.com"
 
 # Between hand-offs of the session, so that the rate limit never meets them.
-HANDOFF_PAUSE_MS = 550
+HANDOFF_PAUSE_MS = math.ceil(1000 / LIMITS["PER_SECOND"]) + 50
+# Before the burst: the whole allowance refilled.
+REFILL_PAUSE_MS = math.ceil(1000 * LIMITS["BURST"] / LIMITS["PER_SECOND"]) + 100
 
 FOREIGN = "https://example.com/docs"
 
@@ -155,15 +174,7 @@ BROWSER_ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtec
 TARGET_VERSION = "145.0.3800.47"
 IDENTIFIER = "com.quarvel.desktop"
 
-# (setting, value, the ICoreWebView2SettingsN that carries it), in the order they are set.
-SETTINGS = [
-    ("IsStatusBarEnabled", False, 1),
-    ("AreDefaultContextMenusEnabled", True, 1),
-    ("IsZoomControlEnabled", False, 1),
-    ("AreDevToolsEnabled", False, 1),
-    ("IsScriptEnabled", True, 1),
-    ("IsGeneralAutofillEnabled", True, 4),
-    ("IsPinchZoomEnabled", False, 5),
-    ("IsSwipeNavigationEnabled", False, 6),
-    ("IsNonClientRegionSupportEnabled", True, 9),
-]
+# (setting, value, the ICoreWebView2SettingsN that carries it), in the order they are set:
+# the list the program is built with.
+SETTINGS = [(s["name"], s["value"], s["interface"]) for s in json.loads(
+    open(os.environ["QV_BROWSER_SETTINGS"], encoding="utf-8").read())["settings"]]

@@ -25,7 +25,7 @@ def navigation_log(fault=None):
             log.append({"event": "navigation_starting", "uri": target, "cancel": cancel,
                         "handlers": 1})
     log += [{"event": "navigation_starting", "uri": uri, "cancel": True, "handlers": 1}
-            for uri in table.BURST]
+            for uri in table.BURST + [table.AFTER_CLOSE]]
     return case, log
 
 

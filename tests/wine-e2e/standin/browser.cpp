@@ -8,13 +8,14 @@ bool Browser::raise_navigation_starting(const std::wstring& uri, bool redirected
                                         bool user) {
     auto outcome = std::make_shared<Outcome>();
     const auto handlers = navigation_starting.snapshot();
+    json results = json::array();
     if (!closed && webview) {
         // One arguments object for every handler, as WebView2 does.
         auto args = make_navigation_args(shared_from_this(), uri, redirected, user, id, outcome);
         // Marks in Wine's relay trace: no hand-off may start between them.
         OutputDebugStringW(L"qv-standin: handlers begin");
         for (const auto& handler : handlers)
-            handler->Invoke(webview, args.get());
+            results.push_back(hresult_text(handler->Invoke(webview, args.get())));
         OutputDebugStringW(L"qv-standin: handlers end");
     }
     log().event("navigation_starting", {{"uri", utf8(uri)},
@@ -23,7 +24,8 @@ bool Browser::raise_navigation_starting(const std::wstring& uri, bool redirected
                                         {"id", id},
                                         {"handlers", handlers.size()},
                                         {"cancel", outcome->cancel},
-                                        {"cancel_puts", outcome->cancel_puts}});
+                                        {"cancel_puts", outcome->cancel_puts},
+                                        {"handler_results", results}});
     if (!outcome->cancel) source = uri;
     return outcome->cancel;
 }
