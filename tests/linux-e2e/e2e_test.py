@@ -583,6 +583,10 @@ class HostilePages(ProgramRun):
     def test_a_frame_of_another_origin_asks_for_no_password(self):
         said = len(read_stderr(self.program))
         self.fixture.ask("hostile-auth", "hostile.auth", timeout=60)
+        # The Cancel of a panel, were there one, would let a frame load the page behind it.
+        self.desktop.x("xdotool", "windowfocus", "--sync", self.window, "key", "alt+c")
+        time.sleep(1)
+        self.assertEqual([r for r in self.fixture.reports if r[0] == "auth-page"], [])
         self.fixture.act("remove-hostile")
         space = "https://%s:443 %s" % (FOREIGN_HOST, AUTH_REALM)
         self.assertEqual(self.probes("authentication shown", said), [])
@@ -596,11 +600,18 @@ class HostilePages(ProgramRun):
         while not self.probes("authentication shown", said):
             self.assertLess(time.monotonic(), deadline, "no sign-in panel")
             time.sleep(0.1)
-        # The panel's Cancel, by its mnemonic: the page behind the sign-in loads.
+        # The panel's Cancel, by its mnemonic, pressed until the panel is up to take it: the
+        # page behind the sign-in loads.
         mark = self.fixture.mark()
-        self.desktop.x("xdotool", "windowfocus", "--sync", self.window, "key", "alt+c")
-        self.assertEqual(self.fixture.wait_report("auth-page", after=mark),
-                         "https://%s/__auth" % APP_HOST)
+        deadline = time.monotonic() + 20
+        while True:
+            self.desktop.x("xdotool", "windowfocus", "--sync", self.window, "key", "alt+c")
+            try:
+                loaded = self.fixture.wait_report("auth-page", timeout=0.5, after=mark)
+                break
+            except AssertionError:
+                self.assertLess(time.monotonic(), deadline, "the panel's Cancel did nothing")
+        self.assertEqual(loaded, "https://%s/__auth" % APP_HOST)
         time.sleep(1)
         self.assertEqual(self.probes("authentication shown", said), [space])
 
