@@ -11,7 +11,8 @@ namespace {
 
 std::string lower(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = g_ascii_tolower(c);
+    for (char& c : result)
+        c = g_ascii_tolower(c);
     return result;
 }
 

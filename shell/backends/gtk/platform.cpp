@@ -58,8 +58,8 @@ class GtkPlatform final : public Platform {
             if (!profile) return qv::unexpected(profile.error());
             profile_ = std::move(*profile);
         }
-        return std::unique_ptr<NativeWindow>(gtk::WebWindow::create(
-            profile_->context.get(), spec, events, profile_->user_umask));
+        return std::unique_ptr<NativeWindow>(
+            gtk::WebWindow::create(profile_->context.get(), spec, events, profile_->user_umask));
     }
 
     Result<void> launch(std::string_view address,

@@ -24,9 +24,9 @@ constexpr mode_t file_mode = 0666;
 // the settings only for printing to a file.
 std::optional<std::string> output_file(WebKitPrintOperation* operation) {
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
-    const char* uri =
-        settings != nullptr ? gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI)
-                            : nullptr;
+    const char* uri = settings != nullptr
+                          ? gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI)
+                          : nullptr;
     if (uri == nullptr) return std::nullopt;
     GCharPtr path(g_filename_from_uri(uri, nullptr, nullptr));
     if (!path) return std::nullopt;

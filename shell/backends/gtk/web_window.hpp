@@ -49,8 +49,7 @@ class WebWindow final : public backend::NativeWindow {
     void unheld_load_started();
     [[nodiscard]] bool from_top_document(WebKitNavigationAction* action) const;
 
-    void build_view(WebKitWebContext* context, const backend::WindowSpec& spec,
-                    mode_t user_umask);
+    void build_view(WebKitWebContext* context, const backend::WindowSpec& spec, mode_t user_umask);
     void place(const backend::WindowSpec& spec);
     void disconnect() noexcept;
     void release_view_helpers() noexcept;

@@ -20,7 +20,8 @@ constexpr const char* same_origin_as_top = R"((() => {
 })())";
 
 bool has_top_origin(WebKitFrame* frame, WebKitScriptWorld* reader) {
-    const GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, reader));
+    const GObjectPtr<JSCContext> context(
+        webkit_frame_get_js_context_for_script_world(frame, reader));
     if (!context) return false;
     const GObjectPtr<JSCValue> same(jsc_context_evaluate(context.get(), same_origin_as_top, -1));
     return same && jsc_value_is_boolean(same.get()) && jsc_value_to_boolean(same.get());
@@ -33,12 +34,12 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
                               gpointer reader) {
     if (webkit_frame_is_main_frame(frame)) return;
     if (has_top_origin(frame, static_cast<WebKitScriptWorld*>(reader))) return;
-    const GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    const GObjectPtr<JSCContext> context(
+        webkit_frame_get_js_context_for_script_world(frame, world));
     if (!context) return;
     const GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
-    const GObjectPtr<JSCValue> nothing(jsc_value_new_function(context.get(), "print",
-                                                       G_CALLBACK(&do_nothing), nullptr, nullptr,
-                                                       G_TYPE_NONE, 0));
+    const GObjectPtr<JSCValue> nothing(jsc_value_new_function(
+        context.get(), "print", G_CALLBACK(&do_nothing), nullptr, nullptr, G_TYPE_NONE, 0));
     jsc_value_object_define_property_data(
         global.get(), "print",
         static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_CONFIGURABLE |
@@ -51,10 +52,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
 void withhold_print_from_foreign_frames() {
     // Lives as long as the web process.
     WebKitScriptWorld* reader = webkit_script_world_new();
-    g_signal_connect_data(webkit_script_world_get_default(), "window-object-cleared",
-                          G_CALLBACK(&on_window_object_cleared), reader,
-                          [](gpointer data, GClosure*) { g_object_unref(data); },
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect_data(
+        webkit_script_world_get_default(), "window-object-cleared",
+        G_CALLBACK(&on_window_object_cleared), reader,
+        [](gpointer data, GClosure*) { g_object_unref(data); }, static_cast<GConnectFlags>(0));
 }
 
 }  // namespace qv::shell::gtk
