@@ -125,6 +125,11 @@ class Desktop:
                     % (sys.executable, os.path.join(HERE, "recorder.py"), self.record, mime))
         self.config_home = os.path.join(self.folder, "config")
         os.makedirs(self.config_home)
+        # The user's documents folder, where printing to a file puts its file by default.
+        self.documents = os.path.join(self.folder, "documents")
+        os.makedirs(self.documents)
+        with open(os.path.join(self.config_home, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOCUMENTS_DIR="%s"\n' % self.documents)
         with open(os.path.join(self.config_home, "mimeapps.list"), "w") as f:
             f.write("[Default Applications]\n")
             for scheme in SCHEMES:
