@@ -8,9 +8,11 @@ namespace qv::shell::gtk {
 
 namespace {
 
-// Whether the frame's document has the same origin as the top document, as the world
-// `reader` sees them. The top document of another origin is out of reach: reading its
-// origin throws.
+// Whether the frame's document has the same origin as the top document. Read as the
+// document's window object is made, before any script of its own runs; the top document
+// of another origin is out of reach (reading its origin throws), and one that can be
+// reached is of the same origin (or domain) as the frame, so whatever it says of itself
+// is said by a document as trusted as the frame.
 constexpr const char* same_origin_as_top = R"((() => {
   try {
     return self.origin !== "null" && top.origin === self.origin;
@@ -19,24 +21,17 @@ constexpr const char* same_origin_as_top = R"((() => {
   }
 })())";
 
-bool has_top_origin(WebKitFrame* frame, WebKitScriptWorld* reader) {
-    const GObjectPtr<JSCContext> context(
-        webkit_frame_get_js_context_for_script_world(frame, reader));
-    if (!context) return false;
-    const GObjectPtr<JSCValue> same(jsc_context_evaluate(context.get(), same_origin_as_top, -1));
-    return same && jsc_value_is_boolean(same.get()) && jsc_value_to_boolean(same.get());
-}
-
 // JSC passes the function's user data after its (no) arguments.
 void do_nothing(gpointer) {}
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame,
-                              gpointer reader) {
+                              gpointer) {
     if (webkit_frame_is_main_frame(frame)) return;
-    if (has_top_origin(frame, static_cast<WebKitScriptWorld*>(reader))) return;
     const GObjectPtr<JSCContext> context(
         webkit_frame_get_js_context_for_script_world(frame, world));
     if (!context) return;
+    const GObjectPtr<JSCValue> same(jsc_context_evaluate(context.get(), same_origin_as_top, -1));
+    if (same && jsc_value_is_boolean(same.get()) && jsc_value_to_boolean(same.get())) return;
     const GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
     const GObjectPtr<JSCValue> nothing(jsc_value_new_function(
         context.get(), "print", G_CALLBACK(&do_nothing), nullptr, nullptr, G_TYPE_NONE, 0));
@@ -50,12 +45,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
 }  // namespace
 
 void withhold_print_from_foreign_frames() {
-    // Lives as long as the web process.
-    WebKitScriptWorld* reader = webkit_script_world_new();
-    g_signal_connect_data(
-        webkit_script_world_get_default(), "window-object-cleared",
-        G_CALLBACK(&on_window_object_cleared), reader,
-        [](gpointer data, GClosure*) { g_object_unref(data); }, static_cast<GConnectFlags>(0));
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(&on_window_object_cleared), nullptr);
 }
 
 }  // namespace qv::shell::gtk

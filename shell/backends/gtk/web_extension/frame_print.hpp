@@ -4,8 +4,7 @@
 // WebKitGTK 4.1 tells the UI process that a page asks to print, not which frame asks;
 // here, in the web process, each frame is known as its document's window object is made
 // (the script world's "window-object-cleared", before any of the document's own scripts
-// run). The origins are compared in a script world of our own, which no page script can
-// reach: a page cannot make its origin, or the top document's, look like another.
+// run), and its origin compared with the top document's there.
 #pragma once
 
 namespace qv::shell::gtk {
