@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from fixture import APP_HOST, FOREIGN_HOST, Fixture
+from fixture import APP_HOST, AUTH_REALM, FOREIGN_HOST, Fixture
 
 PROGRAM = None
 CLOSE_HELPER = None
@@ -128,6 +128,11 @@ class Desktop:
                     % (sys.executable, os.path.join(HERE, "recorder.py"), self.record, mime))
         self.config_home = os.path.join(self.folder, "config")
         os.makedirs(self.config_home)
+        # The user's documents folder, where printing to a file puts its file by default.
+        self.documents = os.path.join(self.folder, "documents")
+        os.makedirs(self.documents)
+        with open(os.path.join(self.config_home, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOCUMENTS_DIR="%s"\n' % self.documents)
         with open(os.path.join(self.config_home, "mimeapps.list"), "w") as f:
             f.write("[Default Applications]\n")
             for scheme in SCHEMES:
@@ -221,8 +226,9 @@ class Desktop:
             return [address for line in f for address in json.loads(line)]
 
     def forget_opened(self):
-        if os.path.exists(self.record):
-            os.remove(self.record)
+        for record in (self.record, self.record + ".umask"):
+            if os.path.exists(record):
+                os.remove(record)
 
     def wait_allowance(self):
         """Waits until the window's hand-off allowance is full: it refills so many a second
@@ -610,6 +616,103 @@ class HostilePages(ProgramRun):
         lines = [l for l in stderr.splitlines() if "dropping hand-offs" in l]
         # One line for each run of drops: a slow build may let one more through between.
         self.assertTrue(1 <= len(lines) <= 1 + len(burst) - BURST, stderr)
+
+    # ---- sign-in prompts, print dialogs and the umask of what is handed off
+
+    def probes(self, name, said=0):
+        """The values of the test build's reports `name` on standard error, from `said` on."""
+        prefix = "qv-e2e %s: " % name
+        return [line[len(prefix):] for line in read_stderr(self.program)[said:].splitlines()
+                if line.startswith(prefix)]
+
+    def dialogs(self):
+        return [w for w in self.desktop.visible_windows() if w != self.window]
+
+    def close_dialogs(self):
+        deadline = time.monotonic() + 30
+        while self.dialogs() and time.monotonic() < deadline:
+            for dialog in self.dialogs():
+                self.desktop.x("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
+            time.sleep(0.5)
+        self.assertEqual(self.dialogs(), [])
+
+    def test_a_frame_of_another_origin_asks_for_no_password(self):
+        said = len(read_stderr(self.program))
+        self.fixture.ask("hostile-auth", "hostile.auth", timeout=60)
+        # The Cancel of a panel, were there one, would let a frame load the page behind it.
+        self.desktop.x("xdotool", "windowfocus", "--sync", self.window, "key", "alt+c")
+        time.sleep(1)
+        self.assertEqual([r for r in self.fixture.reports if r[0] == "auth-page"], [])
+        self.fixture.act("remove-hostile")
+        space = "https://%s:443 %s" % (FOREIGN_HOST, AUTH_REALM)
+        self.assertEqual(self.probes("authentication shown", said), [])
+        self.assertGreaterEqual(self.probes("authentication refused", said).count(space), 1)
+
+    def test_the_top_document_asks_for_a_password_once_per_cancel(self):
+        said = len(read_stderr(self.program))
+        space = "https://%s:443 %s" % (APP_HOST, AUTH_REALM)
+        self.fixture.act("goto-auth")
+        deadline = time.monotonic() + 20
+        while not self.probes("authentication shown", said):
+            self.assertLess(time.monotonic(), deadline, "no sign-in panel")
+            time.sleep(0.1)
+        # The panel's Cancel, by its mnemonic, pressed until the panel is up to take it: the
+        # page behind the sign-in loads.
+        mark = self.fixture.mark()
+        deadline = time.monotonic() + 20
+        while True:
+            self.desktop.x("xdotool", "windowfocus", "--sync", self.window, "key", "alt+c")
+            try:
+                loaded = self.fixture.wait_report("auth-page", timeout=0.5, after=mark)
+                break
+            except AssertionError:
+                self.assertLess(time.monotonic(), deadline, "the panel's Cancel did nothing")
+        self.assertEqual(loaded, "https://%s/__auth" % APP_HOST)
+        time.sleep(1)
+        self.assertEqual(self.probes("authentication shown", said), [space])
+
+    def test_print_dialogs_from_frames(self):
+        # (frame, what the user does elsewhere in the window, print dialogs)
+        rows = [
+            ("foreign", ("click",), 0),
+            ("foreign", ("key", "shift"), 0),
+            ("foreign", ("type", "hello"), 0),
+            ("foreign", ("key", "ctrl+p"), 1),
+            ("same", ("click",), 1),
+            ("same", ("key", "shift"), 0),
+        ]
+        framed = None
+        for frame, action, expected in rows:
+            with self.subTest(frame=frame, action=action):
+                if frame != framed:
+                    if framed:
+                        self.fixture.act("remove-print-poll")
+                    self.fixture.ask("print-poll-" + frame, "print-poll")
+                    framed = frame
+                self.desktop.wait_input_over()
+                if action == ("click",):
+                    self.desktop.click(self.window, 1100, 40)  # beside the heading
+                else:
+                    self.desktop.x("xdotool", "windowfocus", "--sync", self.window, *action)
+                if expected:
+                    deadline = time.monotonic() + 15
+                    while not self.dialogs():
+                        self.assertLess(time.monotonic(), deadline, "no print dialog")
+                        time.sleep(0.1)
+                # Long enough for the gesture to run out and for a second dialog to stack.
+                time.sleep(1.5)
+                self.assertEqual(len(self.dialogs()), expected)
+                self.close_dialogs()
+
+    def test_a_handed_off_program_has_the_umask_the_program_started_with(self):
+        started_with = os.umask(0)
+        os.umask(started_with)
+        if started_with == 0o077:
+            self.skipTest("the tests run under the umask the profile keeps: nothing to tell apart")
+        self.fixture.act("click-foreign")
+        self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
+        with open(self.desktop.record + ".umask") as f:
+            self.assertEqual(f.read().split(), ["%03o" % started_with])
 
 
 class NoExtension(unittest.TestCase):

@@ -3,6 +3,7 @@
 // under $XDG_CACHE_HOME/<identifier>.
 #pragma once
 
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
@@ -28,11 +29,16 @@ struct ProfilePaths {
 // The file name of the extension in that folder.
 inline constexpr const char* navigation_guard_file = extension_names::navigation_guard_file;
 
+struct WebProfile {
+    GObjectPtr<WebKitWebContext> context;
+    // The umask the program was started with, before the profile made new files private.
+    mode_t user_umask = 0;
+};
+
 // Creates both profile folders, private to the user (private_folder.hpp), and a web
 // context whose cookies persist in them, with the shell's web-process extension when it
 // is installed beside the program.
-Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identifier,
-                                                        std::string_view package_name);
+Result<WebProfile> create_web_context(std::string_view identifier, std::string_view package_name);
 
 // Whether `context` runs the shell's web-process extension.
 [[nodiscard]] bool has_navigation_guard(WebKitWebContext* context);

@@ -80,7 +80,7 @@ WebWindow::WebWindow(Key, backend::WindowEvents& events, bool centered)
 
 std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
-                                             backend::WindowEvents& events) {
+                                             backend::WindowEvents& events, mode_t user_umask) {
     auto self = std::make_unique<WebWindow>(Key{}, events, spec.centered);
     self->guarded_ = has_navigation_guard(context);
     self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -89,7 +89,7 @@ std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_decorated(window, TRUE);
     self->place(spec);
-    self->build_view(context, spec);
+    self->build_view(context, spec, user_umask);
     self->connections_.emplace_back(self->window_, "destroy", G_CALLBACK(&WebWindow::on_destroy),
                                     self.get());
     gtk_widget_show_all(self->window_);
@@ -118,7 +118,8 @@ void WebWindow::place(const backend::WindowSpec& spec) {
     }
 }
 
-void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec& spec) {
+void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec& spec,
+                           mode_t user_umask) {
     content_ = adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* content = content_.get();
     add_top_frame_script(content, scripts::transport, nullptr);
@@ -162,18 +163,21 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
                               G_CALLBACK(&WebWindow::on_terminated), this);
     // The find bar floats over the page's top right corner: it neither moves the page nor
     // counts toward the window's minimum size.
-    shortcuts_ = std::make_unique<Shortcuts>(GTK_WINDOW(window_), view_);
+    const PrintDialog print(GTK_WINDOW(window_), user_umask);
+    shortcuts_ = std::make_unique<Shortcuts>(view_, print);
     GtkWidget* layout = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
     gtk_container_add(GTK_CONTAINER(window_), layout);
     offline_.emplace(view_, spec.first_address);
-    dialogs_.emplace(GTK_WINDOW(window_), view_);
+    dialogs_.emplace(view_, print);
+    authentication_.emplace(view_);
     pinch_.emplace(GTK_WIDGET(view_));
 }
 
 void WebWindow::release_view_helpers() noexcept {
     pinch_.reset();
+    authentication_.reset();
     dialogs_.reset();
     offline_.reset();
     watch_.reset();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authentication.hpp"
 #include "backend.hpp"
 #include "frame_watch.hpp"
 #include "gobject_ptr.hpp"
@@ -25,9 +27,10 @@ namespace qv::shell::gtk {
 
 class WebWindow final : public backend::NativeWindow {
   public:
+    // `user_umask`: the umask the program was started with, for the user's documents.
     static std::unique_ptr<WebWindow> create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
-                                             backend::WindowEvents& events);
+                                             backend::WindowEvents& events, mode_t user_umask);
     // Only create() can make the key, so windows are always made through it.
     class Key {
         friend class WebWindow;
@@ -50,7 +53,7 @@ class WebWindow final : public backend::NativeWindow {
     void unheld_load_started();
     void framebusting_stopped();
 
-    void build_view(WebKitWebContext* context, const backend::WindowSpec& spec);
+    void build_view(WebKitWebContext* context, const backend::WindowSpec& spec, mode_t user_umask);
     void place(const backend::WindowSpec& spec);
     void disconnect() noexcept;
     void release_view_helpers() noexcept;
@@ -97,6 +100,7 @@ class WebWindow final : public backend::NativeWindow {
     std::optional<FrameWatch> watch_;
     std::optional<OfflineRecovery> offline_;
     std::optional<PageDialogs> dialogs_;
+    std::optional<AuthenticationPrompts> authentication_;
     std::optional<PinchGuard> pinch_;
     std::unique_ptr<Shortcuts> shortcuts_;
     // Last: they go first, before what they point at.

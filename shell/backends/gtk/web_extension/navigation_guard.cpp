@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "frame_print.hpp"
 #include "held_navigations.hpp"
 
 namespace {
@@ -85,4 +86,5 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+    qv::shell::gtk::withhold_print_from_foreign_frames();
 }
