@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "e2e_probe.hpp"
+#include "translate.hpp"
 
 namespace qv::shell::gtk {
 
@@ -33,9 +34,9 @@ FindBar::FindBar(WebKitWebView* view)
     gtk_entry_set_width_chars(GTK_ENTRY(entry_), 20);
     gtk_widget_set_halign(bar_, GTK_ALIGN_END);
     gtk_widget_set_valign(bar_, GTK_ALIGN_START);
-    gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
-    GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+F3)");
-    GtkWidget* next = icon_button("go-down-symbolic", "Next match (F3)");
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), tr("Find in page"));
+    GtkWidget* previous = icon_button("go-up-symbolic", tr("Previous match (Shift+F3)"));
+    GtkWidget* next = icon_button("go-down-symbolic", tr("Next match (F3)"));
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_box_pack_start(GTK_BOX(row), entry_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), previous, FALSE, FALSE, 0);
@@ -113,13 +114,20 @@ void FindBar::show_count() {
     if (text_.empty()) {
         text = "";
     } else if (total_ == 0) {
-        text = "No matches";
+        text = tr("No matches");
     } else if (capped_) {
-        text = "More than " + std::to_string(max_matches) + " matches";
+        const std::string most = std::to_string(max_matches);
+        text = fill_names(
+            tr_count("More than {count} match", "More than {count} matches", max_matches),
+            {{"count", most}});
     } else if (index_ == 0) {
-        text = std::to_string(total_) + (total_ == 1 ? " match" : " matches");
+        const std::string total = std::to_string(total_);
+        text = fill_names(tr_count("{count} match", "{count} matches", total_), {{"count", total}});
     } else {
-        text = std::to_string(index_) + " of " + std::to_string(total_);
+        const std::string index = std::to_string(index_);
+        const std::string total = std::to_string(total_);
+        // TRANSLATORS: the current match and how many there are.
+        text = fill_names(tr("{index} of {total}"), {{"index", index}, {"total", total}});
     }
     gtk_label_set_text(GTK_LABEL(count_), text.c_str());
     e2e_probe("find", text.empty() ? "-" : text);

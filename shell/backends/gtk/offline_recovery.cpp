@@ -2,23 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include <string_view>
-
 namespace qv::shell::gtk {
 
 namespace {
-
-// Dark when the desktop prefers it (theme.hpp sets GTK's preference) or the GTK theme
-// itself is a dark one.
-bool desktop_is_dark(GtkSettings* settings) {
-    if (settings == nullptr) return false;
-    gboolean prefer_dark = FALSE;
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-                 &theme, nullptr);
-    const GCharPtr owned(theme);
-    return prefer_dark || (theme != nullptr && std::string_view(theme).ends_with("-dark"));
-}
 
 // Tries that a change of the network starts come at least this far apart.
 constexpr gint64 least_between_tries = G_USEC_PER_SEC;

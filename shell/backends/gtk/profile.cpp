@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "private_folder.hpp"
+#include "spelling.hpp"
 #include "test_network.hpp"
 
 namespace qv::shell::gtk {
@@ -68,6 +69,7 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identif
         std::fflush(stderr);
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    enable_spell_checking(context.get());
     apply_test_network(context.get(), manager.get());
     return context;
 }

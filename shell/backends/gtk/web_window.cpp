@@ -136,6 +136,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
     gtk_container_add(GTK_CONTAINER(window_), layout);
     offline_.emplace(view_);
+    crash_.emplace(view_);
     dialogs_.emplace(GTK_WINDOW(window_), view_);
     pinch_.emplace(GTK_WIDGET(view_));
 }
@@ -143,6 +144,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
 void WebWindow::release_view_helpers() noexcept {
     pinch_.reset();
     dialogs_.reset();
+    crash_.reset();
     offline_.reset();
 }
 

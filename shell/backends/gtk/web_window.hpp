@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "crash_recovery.hpp"
 #include "gobject_ptr.hpp"
 #include "held_navigations.hpp"
 #include "offline_recovery.hpp"
@@ -81,6 +82,7 @@ class WebWindow final : public backend::NativeWindow {
     held::Table<Pending> cancelled_redirects_;
     // Live while the view is; released before it goes.
     std::optional<OfflineRecovery> offline_;
+    std::optional<CrashRecovery> crash_;
     std::optional<PageDialogs> dialogs_;
     std::optional<PinchGuard> pinch_;
     std::unique_ptr<Shortcuts> shortcuts_;
