@@ -58,8 +58,8 @@ Result<void> ensure_private_folder(const std::filesystem::path& folder) {
     return {};
 }
 
-void keep_new_files_private() noexcept {
-    ::umask(others_bits);
+mode_t keep_new_files_private() noexcept {
+    return ::umask(others_bits);
 }
 
 }  // namespace qv::shell::gtk

@@ -2,6 +2,8 @@
 // the user alone, as browsers keep their profiles.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 #include "qv/shell/error.hpp"
@@ -15,7 +17,8 @@ namespace qv::shell::gtk {
 Result<void> ensure_private_folder(const std::filesystem::path& folder);
 
 // From now on, files and folders that this process and the browser processes it starts
-// create are the user's alone.
-void keep_new_files_private() noexcept;
+// create are the user's alone. Returns the umask it replaced: the user's own, which the
+// user's documents (downloads) still get.
+[[nodiscard]] mode_t keep_new_files_private() noexcept;
 
 }  // namespace qv::shell::gtk

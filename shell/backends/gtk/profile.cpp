@@ -26,6 +26,14 @@ std::filesystem::path extension_folder(std::string_view package_name) {
 
 namespace {
 constexpr const char* guard_key = "qvshell-navigation-guard";
+constexpr const char* umask_key = "qvshell-user-umask";
+// Stored with a bit above every mode bit, so that a stored 0 differs from none.
+constexpr guint stored_bit = 0x10000;
+}  // namespace
+
+mode_t user_umask(WebKitWebContext* context) {
+    const guint stored = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(context), umask_key));
+    return (stored & stored_bit) != 0 ? static_cast<mode_t>(stored & 0777) : 022;
 }
 
 bool has_navigation_guard(WebKitWebContext* context) {
@@ -38,7 +46,7 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identif
     if (auto made = ensure_private_folder(paths.data); !made) return qv::unexpected(made.error());
     if (auto made = ensure_private_folder(paths.cache); !made) return qv::unexpected(made.error());
     // Before the first browser process starts: they inherit it.
-    keep_new_files_private();
+    const mode_t user_mask = keep_new_files_private();
 
     auto manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", paths.data.c_str(),
@@ -69,6 +77,8 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identif
         std::fflush(stderr);
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    g_object_set_data(G_OBJECT(context.get()), umask_key,
+                      GUINT_TO_POINTER(stored_bit | static_cast<guint>(user_mask)));
     enable_spell_checking(context.get());
     apply_test_network(context.get(), manager.get());
     return context;

@@ -3,6 +3,7 @@
 // under $XDG_CACHE_HOME/<identifier>.
 #pragma once
 
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
@@ -34,5 +35,9 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identif
 
 // Whether `context` runs the shell's web-process extension.
 [[nodiscard]] bool has_navigation_guard(WebKitWebContext* context);
+
+// The umask the user started the program with (the profile's files are private; the
+// user's documents get this one).
+[[nodiscard]] mode_t user_umask(WebKitWebContext* context);
 
 }  // namespace qv::shell::gtk

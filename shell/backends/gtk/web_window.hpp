@@ -13,6 +13,7 @@
 
 #include "backend.hpp"
 #include "crash_recovery.hpp"
+#include "downloads.hpp"
 #include "gobject_ptr.hpp"
 #include "held_navigations.hpp"
 #include "offline_recovery.hpp"
@@ -83,6 +84,7 @@ class WebWindow final : public backend::NativeWindow {
     // Live while the view is; released before it goes.
     std::optional<OfflineRecovery> offline_;
     std::optional<CrashRecovery> crash_;
+    std::unique_ptr<Downloads> downloads_;
     std::optional<PageDialogs> dialogs_;
     std::optional<PinchGuard> pinch_;
     std::unique_ptr<Shortcuts> shortcuts_;
