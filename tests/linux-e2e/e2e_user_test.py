@@ -6,12 +6,13 @@ language, downloads. Same harness as e2e_test.py; run one class per CTest test:
 """
 
 import json
-import sys
 import os
 import re
+import select
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -398,17 +399,43 @@ class Downloads(DownloadRun):
         self.assertEqual([name for name in self.listing() if name.startswith(".")], [])
 
 
+class FakeFileManager:
+    """fake_file_manager.py on the desktop's bus."""
+
+    def __init__(self, desktop):
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "fake_file_manager.py")], env=desktop.env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, start_new_session=True)
+        desktop.started.append(self.process.pid)
+        if self.process.stdout.readline().strip() != "ready":
+            raise AssertionError("the stand-in file manager did not start")
+
+    def shown(self, timeout=10):
+        """The items of the next ShowItems call."""
+        if not select.select([self.process.stdout], [], [], timeout)[0]:
+            raise AssertionError("the file manager was not asked to show anything")
+        return json.loads(self.process.stdout.readline())["ShowItems"]
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
 class DownloadBar(unittest.TestCase):
     """The bar, found through AT-SPI, names the file and offers Open and Show in folder;
-    Ctrl+J takes the focus to it; Open and Show in folder (no file manager on the bus:
-    the folder) reach the desktop's handler; screenshots light and dark."""
+    Ctrl+J takes the focus to it; Open reaches the desktop's handler, Show in folder the
+    file manager, or without one the folder's handler; screenshots light and dark."""
 
     def test_bar(self):
-        for scheme, shot_name in (("default", "download-bar-light.png"),
-                                  ("prefer-dark", "download-bar-dark.png")):
+        # (colour scheme, screenshot, a file manager on the bus)
+        for scheme, shot_name, manager in (("default", "download-bar-light.png", False),
+                                           ("prefer-dark", "download-bar-dark.png", True)):
             with self.subTest(scheme=scheme):
                 desktop = user_desktop(DownloadFixture)
+                files = None
                 try:
+                    if manager:
+                        files = FakeFileManager(desktop)
                     home = os.path.join(desktop.folder, "home")
                     os.makedirs(home)
                     open_files_with_recorder(desktop)
@@ -442,7 +469,11 @@ class DownloadBar(unittest.TestCase):
                     # GIO hands a local file to a handler as its path.
                     desktop.wait_opened(saved)
                     desktop.x("xdotool", "key", "Tab", "Return")
-                    desktop.wait_opened(os.path.dirname(saved))
+                    if files:
+                        self.assertEqual(files.shown(), ["file://" + urllib.parse.quote(saved)])
+                        self.assertNotIn(os.path.dirname(saved), desktop.opened())
+                    else:
+                        desktop.wait_opened(os.path.dirname(saved))
                     desktop.x("xdotool", "key", "Escape")
                     deadline = time.monotonic() + 10
                     while probe(desktop, "Open")["showing"]:
@@ -451,6 +482,8 @@ class DownloadBar(unittest.TestCase):
                     desktop.close_window(window)
                     self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
                 finally:
+                    if files:
+                        files.close()
                     desktop.shut()
 
 
