@@ -90,4 +90,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 # for TLS, which no linked library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking")
+# Spell checking finds the dictionaries of the user's languages through Enchant: one is
+# recommended, any hunspell dictionary will do.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary")
 include(CPack)

@@ -28,11 +28,11 @@ std::string number_text(double value) {
 
 }  // namespace
 
-std::string rate_drop_report(const HandoffLimits& limits) {
+std::string rate_drop_report(const HandoffLimits& limits, std::string_view dropping) {
     const std::chrono::duration<double> repeat_window = limits.repeat_window;
-    return "dropping hand-offs beyond " + number_text(limits.per_second) + " a second (bursts of " +
-           number_text(limits.burst) + ") and repeats of an address within " +
-           number_text(repeat_window.count()) + " s";
+    return std::string(dropping) + " beyond " + number_text(limits.per_second) +
+           " a second (bursts of " + number_text(limits.burst) +
+           ") and repeats of an address within " + number_text(repeat_window.count()) + " s";
 }
 
 HandoffLimiter::Admission HandoffLimiter::admit(std::string_view text, Clock::time_point now) {

@@ -38,8 +38,10 @@ inline constexpr HandoffLimits window_handoff_limits{
     .repeat_window = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double, std::milli>(handoff_limits::repeat_window_ms))};
 
-// The line that stands for a run of hand-offs dropped by `limits`.
-[[nodiscard]] std::string rate_drop_report(const HandoffLimits& limits);
+// The line that stands for a run of hand-offs (or of what `dropping` names) dropped by
+// `limits`.
+[[nodiscard]] std::string rate_drop_report(const HandoffLimits& limits,
+                                           std::string_view dropping = "dropping hand-offs");
 
 class HandoffLimiter {
   public:

@@ -4,7 +4,8 @@
 Usage: test_deb.py --build-dir DIR --exe PROGRAM --icons-dir DIR --product-name NAME
            --package-name NAME --version X.Y.Z [--also /usr/PATH ...]
 
---also names a further shared object the package must install (the program's helpers).
+--also names a further file the package must install (the program's helpers, a shared
+object, or a translation's catalogue, .mo).
 """
 import argparse
 import configparser
@@ -64,7 +65,7 @@ def main():
     check = Check()
     fields = {name: run("dpkg-deb", "-f", str(deb), name).strip()
               for name in ("Package", "Version", "Architecture", "Maintainer", "Section",
-                           "Description", "Depends")}
+                           "Description", "Depends", "Recommends")}
     print("\n".join(f"{k}: {v}" for k, v in fields.items()))
     for name, want in (("Package", args.package_name), ("Version", args.version),
                        ("Architecture", arch)):
@@ -79,6 +80,10 @@ def main():
         installed = any(subprocess.run(["dpkg-query", "-W", name], capture_output=True)
                         .returncode == 0 for name in group)
         check.that(installed, f"Depends names {group}, which no installed package provides")
+
+    recommends = {name for group in depends_names(fields["Recommends"]) for name in group}
+    check.that("hunspell-dictionary" in recommends,
+               f"Recommends {fields['Recommends']!r} names no spelling dictionary")
 
     listing = {}
     for line in run("dpkg-deb", "-c", str(deb)).splitlines():
@@ -99,7 +104,7 @@ def main():
         run("dpkg-deb", "-x", str(deb), str(root))
         for path in (binary, *args.also):
             program = root / path.lstrip("/")
-            if not program.is_file():
+            if not program.is_file() or path.endswith(".mo"):
                 continue
             check.that(program.read_bytes()[:4] == b"\x7fELF", f"{path} is not an ELF file")
             sections = run("readelf", "-S", "-W", str(program))

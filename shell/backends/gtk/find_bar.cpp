@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "e2e_probe.hpp"
+#include "translate.hpp"
 
 namespace qv::shell::gtk {
 
@@ -31,9 +32,9 @@ FindBar::FindBar(WebKitWebView* view)
     gtk_entry_set_width_chars(GTK_ENTRY(entry_), 20);
     gtk_widget_set_halign(bar_, GTK_ALIGN_END);
     gtk_widget_set_valign(bar_, GTK_ALIGN_START);
-    gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
-    GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+F3)");
-    GtkWidget* next = icon_button("go-down-symbolic", "Next match (F3)");
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), tr("Find in page"));
+    GtkWidget* previous = icon_button("go-up-symbolic", tr("Previous match (Shift+F3)"));
+    GtkWidget* next = icon_button("go-down-symbolic", tr("Next match (F3)"));
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_box_pack_start(GTK_BOX(row), entry_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), previous, FALSE, FALSE, 0);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "translate.hpp"
+
 namespace qv::shell::gtk {
 
 void FindSession::search(std::string text) {
@@ -91,10 +93,19 @@ bool FindSession::answered(std::optional<unsigned> count) {
 
 std::string FindSession::label() const {
     if (text_.empty() || closed_ || !counted_) return "";
-    if (total_ == 0) return "No matches";
-    if (capped_) return "More than " + std::to_string(max_matches) + " matches";
-    if (index_ == 0) return std::to_string(total_) + (total_ == 1 ? " match" : " matches");
-    return std::to_string(index_) + " of " + std::to_string(total_);
+    if (total_ == 0) return tr("No matches");
+    if (capped_) {
+        return fill_names(
+            tr_count("More than {count} match", "More than {count} matches", max_matches),
+            {{"count", std::to_string(max_matches)}});
+    }
+    if (index_ == 0) {
+        return fill_names(tr_count("{count} match", "{count} matches", total_),
+                          {{"count", std::to_string(total_)}});
+    }
+    // TRANSLATORS: the current match and how many there are.
+    return fill_names(tr("{index} of {total}"),
+                      {{"index", std::to_string(index_)}, {"total", std::to_string(total_)}});
 }
 
 }  // namespace qv::shell::gtk

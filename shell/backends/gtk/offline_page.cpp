@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "qv_gtk_offline_page.hpp"
+#include "translate.hpp"
 
 namespace qv::shell::gtk {
 
@@ -37,69 +37,31 @@ unsigned retry_delay_seconds(unsigned attempt) {
     return std::min(2u << attempt, longest);
 }
 
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '{':
-                out += "&#123;";
-                break;  // no template mark in a value
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 namespace {
 
-// Replaces every {{name}} of the template; values are inserted as they are.
-void fill(std::string& page, std::string_view name, std::string_view value) {
-    const std::string mark = "{{" + std::string(name) + "}}";
-    for (auto at = page.find(mark); at != std::string::npos;
-         at = page.find(mark, at + value.size()))
-        page.replace(at, mark.size(), value);
-}
-
 std::string sentence(std::string_view product, LoadFailure failure) {
-    const std::string name(product);
     if (failure == LoadFailure::certificate) {
-        return name +
-               " cannot verify that it is talking to its own server, so it does not connect. "
-               "Someone may be intercepting the connection; check the network you are on.";
+        return fill_names(
+            tr("{product} cannot verify that it is talking to its own server, so it does not "
+               "connect. Someone may be intercepting the connection; check the network you are "
+               "on."),
+            {{"product", product}});
     }
-    return name +
-           " cannot reach its server. Check your internet connection; this page tries again "
-           "by itself.";
+    return fill_names(tr("{product} cannot reach its server. Check your internet connection; "
+                         "this page tries again by itself."),
+                      {{"product", product}});
 }
 
 }  // namespace
 
 std::string offline_page_html(const OfflinePageText& text) {
-    std::string page(offline_page::html);
-    // The icon first: the other values are text that could contain a mark of its own.
-    fill(page, "icon", offline_page::icon);
-    fill(page, "theme", text.dark ? "dark" : "light");
-    fill(page, "sentence", escape_html(sentence(text.product_name, text.failure)));
-    fill(page, "reason", escape_html(text.reason));
-    fill(page, "product", escape_html(text.product_name));
-    return page;
+    const std::string words = sentence(text.product_name, text.failure);
+    return product_page_html({.product_name = text.product_name,
+                              .sentence = words,
+                              .detail = text.reason,
+                              .button = tr("Try again"),
+                              .language = page_language(),
+                              .dark = text.dark});
 }
 
 }  // namespace qv::shell::gtk

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "product_page.hpp"
+
 namespace qv::shell::gtk {
 
 enum class LoadFailure {
@@ -31,8 +33,5 @@ struct OfflinePageText {
 // A self-contained document: the product name and icon, one sentence, the reason and a
 // "Try again" button that reloads the address the document stands in for.
 [[nodiscard]] std::string offline_page_html(const OfflinePageText& text);
-
-// Replaces the characters that have a meaning in HTML text and attribute values.
-[[nodiscard]] std::string escape_html(std::string_view text);
 
 }  // namespace qv::shell::gtk

@@ -4,21 +4,11 @@
 
 #include "qv/url/url.hpp"
 
+#include "product_page.hpp"
+
 namespace qv::shell::gtk {
 
 namespace {
-
-// Dark when the desktop prefers it (theme.hpp sets GTK's preference) or the GTK theme
-// itself is a dark one.
-bool desktop_is_dark(GtkSettings* settings) {
-    if (settings == nullptr) return false;
-    gboolean prefer_dark = FALSE;
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-                 &theme, nullptr);
-    const GCharPtr owned(theme);
-    return prefer_dark || (theme != nullptr && std::string_view(theme).ends_with("-dark"));
-}
 
 // The serialised origin of `address`; empty when it does not parse or its origin is
 // opaque, which matches no other.

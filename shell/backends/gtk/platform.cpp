@@ -12,6 +12,7 @@
 #include "launch.hpp"
 #include "profile.hpp"
 #include "theme.hpp"
+#include "translate.hpp"
 #include "web_window.hpp"
 
 namespace qv::shell::backend {
@@ -94,6 +95,8 @@ Result<std::unique_ptr<Platform>> create_platform(const Config& config) {
     if (!gtk_init_check(nullptr, nullptr)) {
         return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
     }
+    // gtk_init set the locale from the environment.
+    gtk::bind_translations(config.package_name);
     gtk_window_set_default_icon_name(config.package_name.c_str());
     return std::unique_ptr<Platform>(
         std::make_unique<GtkPlatform>(config.identifier, config.package_name));

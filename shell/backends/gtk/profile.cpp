@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "private_folder.hpp"
+#include "spelling.hpp"
 #include "test_network.hpp"
 
 namespace qv::shell::gtk {
@@ -26,7 +27,7 @@ std::filesystem::path extension_folder(std::string_view package_name) {
 
 namespace {
 constexpr const char* guard_key = "qvshell-navigation-guard";
-}
+}  // namespace
 
 bool has_navigation_guard(WebKitWebContext* context) {
     return g_object_get_data(G_OBJECT(context), guard_key) != nullptr;
@@ -68,6 +69,7 @@ Result<WebProfile> create_web_context(std::string_view identifier, std::string_v
         std::fflush(stderr);
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    enable_spell_checking(context.get());
     apply_test_network(context.get(), manager.get());
     return WebProfile{.context = std::move(context), .user_umask = user_umask};
 }

@@ -153,6 +153,8 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
+    // First: it sees the navigations the window's own handler takes.
+    downloads_ = std::make_unique<Downloads>(GTK_WINDOW(window_), view_, context, user_umask);
     connections_.emplace_back(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy),
                               this);
     connections_.emplace_back(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
@@ -168,8 +170,10 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     GtkWidget* layout = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
+    gtk_overlay_add_overlay(GTK_OVERLAY(layout), downloads_->bar());
     gtk_container_add(GTK_CONTAINER(window_), layout);
     offline_.emplace(view_, spec.first_address);
+    crash_.emplace(view_);
     dialogs_.emplace(view_, print);
     authentication_.emplace(view_);
     pinch_.emplace(GTK_WIDGET(view_));
@@ -179,6 +183,8 @@ void WebWindow::release_view_helpers() noexcept {
     pinch_.reset();
     authentication_.reset();
     dialogs_.reset();
+    downloads_.reset();
+    crash_.reset();
     offline_.reset();
     watch_.reset();
 }

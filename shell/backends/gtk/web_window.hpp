@@ -14,6 +14,8 @@
 
 #include "authentication.hpp"
 #include "backend.hpp"
+#include "crash_recovery.hpp"
+#include "downloads.hpp"
 #include "frame_watch.hpp"
 #include "gobject_ptr.hpp"
 #include "held_navigations.hpp"
@@ -99,6 +101,8 @@ class WebWindow final : public backend::NativeWindow {
     // Live while the view is; released before it goes.
     std::optional<FrameWatch> watch_;
     std::optional<OfflineRecovery> offline_;
+    std::optional<CrashRecovery> crash_;
+    std::unique_ptr<Downloads> downloads_;
     std::optional<PageDialogs> dialogs_;
     std::optional<AuthenticationPrompts> authentication_;
     std::optional<PinchGuard> pinch_;

@@ -1,0 +1,1 @@
+../pages-offline/steer.js
