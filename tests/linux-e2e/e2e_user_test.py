@@ -367,12 +367,15 @@ class Downloads(DownloadRun):
                 reports = self.fixture.mark()
                 self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + 100),
                                str(ORIGIN[1] + top + 50), "click", "1")
-                self.assertEqual(self.fixture.wait_report("frame-click", 10, after=reports), frame)
                 if lands:
+                    # The saved file shows the click reached the frame; its report may be
+                    # cut short by the frame's own navigation becoming the download.
                     result = wait_probe(self.program, mark, "")
                     self.assertTrue(result.startswith("saved "), result)
                     self.assertEqual(os.path.basename(result), "from-frame.txt")
                 else:
+                    self.assertEqual(self.fixture.wait_report("frame-click", 10, after=reports),
+                                     frame)
                     time.sleep(3)
                     self.assertEqual([p for p in probes(self.program)[mark:]
                                       if p.startswith("saved")], [])
