@@ -9,6 +9,8 @@
 #include "backend.hpp"
 #include "gobject_ptr.hpp"
 #include "launch.hpp"
+#include "permission_profile.hpp"
+#include "permission_prompt.hpp"
 #include "profile.hpp"
 #include "theme.hpp"
 #include "translate.hpp"
@@ -57,6 +59,9 @@ class GtkPlatform final : public Platform {
             auto context = gtk::create_web_context(identifier_, package_name_);
             if (!context) return qv::unexpected(context.error());
             context_ = std::move(*context);
+            gtk::keep_permissions(context_.get(),
+                                  gtk::profile_paths(identifier_).data / "permissions",
+                                  gtk::origin_of(spec.first_address.c_str()));
         }
         return std::unique_ptr<NativeWindow>(gtk::WebWindow::create(context_.get(), spec, events));
     }

@@ -17,6 +17,7 @@
 #include "held_navigations.hpp"
 #include "offline_recovery.hpp"
 #include "page_dialogs.hpp"
+#include "permission_prompt.hpp"
 #include "pinch_guard.hpp"
 #include "shortcuts.hpp"
 
@@ -85,6 +86,7 @@ class WebWindow final : public backend::NativeWindow {
     std::optional<CrashRecovery> crash_;
     std::optional<PageDialogs> dialogs_;
     std::optional<PinchGuard> pinch_;
+    std::optional<PermissionPrompt> permissions_;
     std::unique_ptr<Shortcuts> shortcuts_;
 };
 
