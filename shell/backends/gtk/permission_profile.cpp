@@ -36,7 +36,8 @@ void keep_permissions(WebKitWebContext* context, std::filesystem::path file,
         if (key.second != PermissionKind::notifications) continue;
         (answer == Answer::allow ? allowed : blocked).add(key.first);
     }
-    webkit_web_context_initialize_notification_permissions(context, allowed.list, blocked.list);
+    if (allowed.list != nullptr || blocked.list != nullptr)
+        webkit_web_context_initialize_notification_permissions(context, allowed.list, blocked.list);
     g_object_set_data_full(G_OBJECT(context), store_key, store.release(), [](gpointer data) {
         std::unique_ptr<PermissionStore>(static_cast<PermissionStore*>(data));
     });

@@ -118,16 +118,19 @@ PermissionPrompt::~PermissionPrompt() {
 void PermissionPrompt::request(WebKitPermissionRequest* request) {
     const KindSet kinds = kinds_of(request);
     if (kinds.empty()) {
-        if (granted_without_asking(request)) {
+        const bool grant = granted_without_asking(request);
+        if (grant) {
             webkit_permission_request_allow(request);
         } else {
             webkit_permission_request_deny(request);
         }
+        e2e_probe("permission", grant ? "granted by its kind" : "refused by its kind");
         return;
     }
     // No document with an origin to name: nobody to ask about.
     if (origin_.empty()) {
         webkit_permission_request_deny(request);
+        e2e_probe("permission", "refused: no page origin");
         return;
     }
     // The engine applies the page's Permissions Policy to frames of other origins before
