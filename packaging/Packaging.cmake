@@ -53,11 +53,12 @@ set(desktop_file "${CMAKE_BINARY_DIR}/packaging/${QV_PKG_NAME}.desktop")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/linux/quarvel-desktop.desktop.in" "${desktop_file}"
     @ONLY)
 install(TARGETS ${QV_PKG_TARGET} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT app)
-# The backend's web-process extension, where the program looks for it:
-# <program's folder>/../lib/<package name>/web-extensions.
+# The backend's web-process extension, where the program looks for it (its target's
+# QV_INSTALL_FOLDER, relative to the program's folder's parent).
 if(TARGET qvshell-navigation-guard)
+    get_target_property(extension_folder qvshell-navigation-guard QV_INSTALL_FOLDER)
     install(TARGETS qvshell-navigation-guard
-        LIBRARY DESTINATION "lib/${QV_PKG_NAME}/web-extensions" COMPONENT app)
+        LIBRARY DESTINATION "${extension_folder}" COMPONENT app)
 endif()
 install(FILES "${desktop_file}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications"
     COMPONENT app)

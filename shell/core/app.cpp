@@ -19,6 +19,9 @@ void App::run() {
         SetupHook hook = state_->take_setup();
         if (!hook) return;
         if (auto done = hook(*this); !done) {
+            // The user closed the window the hook was building: no failure, the loop
+            // ends as it does when the last window closes.
+            if (done.error().kind() == Error::Kind::closed_by_user) return;
             fail_fast("Failed to setup app: error encountered during setup hook: " +
                       done.error().text());
         }

@@ -23,15 +23,17 @@ class AppState::Channel final : public backend::WindowEvents {
         if (!parsed) return {};
         if (facts.frame == backend::NavigatingFrame::child && loads_in_frame(*parsed)) return {};
         NavigationVerdict verdict = on_navigation_ ? on_navigation_(*parsed) : NavigationVerdict{};
-        RuledNavigation ruled = apply_navigation_rule(*parsed, std::move(verdict), facts);
+        RuledNavigation ruled = apply_navigation_rule(*parsed, std::move(verdict), facts,
+                                                      app_.config().frontend_location);
         if (ruled.handoff_now) hand_off(std::move(*ruled.handoff_now));
         return {.proceed = ruled.proceed,
-                .handoff_if_top_level = std::move(ruled.handoff_if_top_level)};
+                .handoff_if_top_level = std::move(ruled.handoff_if_top_level),
+                .cancel_if_top_level = ruled.cancel_if_top_level};
     }
 
     void hand_off(std::string text) override {
         using Admission = HandoffLimiter::Admission;
-        switch (limiter_.admit(text, HandoffLimiter::Clock::now())) {
+        switch (limiter_.admit(text, app_.platform().now())) {
             case Admission::admitted:
                 dropping_ = false;
                 app_.perform_handoff(std::move(text));
@@ -44,13 +46,8 @@ class AppState::Channel final : public backend::WindowEvents {
             case Admission::over_rate:
             case Admission::repeated:
                 // One line for a run of drops: a page must not flood the log either.
-                if (!std::exchange(dropping_, true)) {
-                    report("dropping hand-offs beyond " +
-                           std::to_string(static_cast<int>(HandoffLimiter::per_second)) +
-                           " a second (bursts of " +
-                           std::to_string(static_cast<int>(HandoffLimiter::burst)) +
-                           ") and repeats of an address within a second");
-                }
+                if (!std::exchange(dropping_, true))
+                    report(rate_drop_report(window_handoff_limits));
                 return;
         }
     }
@@ -126,7 +123,13 @@ Result<void> AppState::open_window(backend::WindowSpec spec, NavigationCallback 
     retired_.clear();
     auto channel = std::make_unique<Channel>(*this, spec.label, std::move(on_navigation));
     auto native = platform_->create_window(spec, *channel);
-    if (!native) return fail(native.error().text());
+    if (!native) {
+        // A window its user closed before it was built ends as any closed window does.
+        if (native.error().kind() == Error::Kind::closed_by_user && windows_.empty()) {
+            platform_->quit(0);
+        }
+        return qv::unexpected(std::move(native).error());
+    }
     windows_.emplace(spec.label, OpenWindow{std::move(channel), std::move(*native)});
     return {};
 }

@@ -39,7 +39,9 @@ class AppState final : private FacilityHost {
     SetupHook take_setup() noexcept;
 
     [[nodiscard]] bool has_window(std::string_view label) const;
-    // Creates the native window for `spec`; `on_navigation` may be empty.
+    // Creates the native window for `spec`; `on_navigation` may be empty. A window its
+    // user closed while it was being built fails with Error::Kind::closed_by_user and,
+    // when it was the last, ends the loop with status 0.
     Result<void> open_window(backend::WindowSpec spec, NavigationCallback on_navigation);
     // The backend reported that the window labelled `label` is gone.
     void window_closed(const std::string& label);

@@ -4,6 +4,7 @@
 // Exactly one backend is linked into a program; it defines create_platform().
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,18 +35,24 @@ struct WindowSpec {
 // Which frame navigates, as far as the engine tells at the time it asks.
 enum class NavigatingFrame { top, child, unknown };
 
-// What the backend knows of a navigation's origin.
+// What the backend knows of a navigation's origin, as the engine reports it.
 struct NavigationFacts {
     NavigatingFrame frame = NavigatingFrame::top;
     // The engine's user-gesture flag: the user started it (a click, a key).
     bool user_gesture = false;
-    // Started by the top-level document itself, or by the engine for it (its first load,
-    // a server redirect of its own load). False when another frame started it or when
-    // nobody can tell.
+    // Started by the top-level document itself, or by a document of its origin, or by the
+    // engine for it (its first load, a server redirect of its own load). False when a
+    // frame of another origin started it or when nobody can tell.
     bool by_top_document = false;
     // A server redirect of a load in progress; with NavigatingFrame::unknown, the
     // top-level document's own if it turns out to be the top-level load's.
     bool redirect = false;
+    // The last input event the user gave landed in a frame, not in the top-level
+    // document: a gesture that a frame's navigation carries is that frame's own.
+    bool input_in_frame = false;
+    // The address of the document the top-level frame shows (committed), as the engine
+    // reports it; empty before the first one.
+    std::string_view top_document;
 };
 
 struct NavigationOutcome {
@@ -53,6 +60,10 @@ struct NavigationOutcome {
     // Only for NavigatingFrame::unknown: the hand-off the navigation earns once it turns
     // out to be the top-level document's; the backend passes it to hand_off() then.
     std::optional<std::string> handoff_if_top_level;
+    // Only for NavigatingFrame::unknown, with proceed: a frame of another origin may have
+    // started it without the user, so it proceeds only if it is a frame's own; a
+    // top-level one is cancelled (framebusting).
+    bool cancel_if_top_level = false;
 };
 
 // Implemented by the core; the backend calls it on the main thread.
@@ -87,6 +98,10 @@ class Platform : public AddressLauncher {
     virtual void quit(int status) = 0;
     // Runs `task` on the event loop's thread once the event being handled now is done.
     virtual void post(std::function<void()> task) = 0;
+    // The clock hand-off rates are measured by.
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
     // Creates a native window and its web view. `events` outlives the window.
     virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
                                                                 WindowEvents& events) = 0;

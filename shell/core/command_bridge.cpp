@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "origin.hpp"
 #include "qv/url/url.hpp"
 
 namespace qv::shell {
@@ -26,12 +27,6 @@ bool names_facility(const BridgeContext& context, std::string_view name) {
     const std::string_view group = name.substr(0, dot);
     return std::ranges::find(builtin_groups, group) != builtin_groups.end() ||
            std::ranges::find(context.facilities, group) != context.facilities.end();
-}
-
-// Scheme, host and port equal; the parser already drops a scheme's default port.
-bool same_origin_parts(const url::Url& a, const url::Url& b) {
-    return a.scheme() == b.scheme() && a.has_host() && b.has_host() &&
-           a.hostname() == b.hostname() && a.port_number() == b.port_number();
 }
 
 bool granted(const BridgeContext& context, std::string_view name, bool own_origin,
@@ -91,7 +86,7 @@ CommandAnswer decide_command(const BridgeContext& context, std::string_view sour
     const auto frontend = url::parse(context.frontend_location);
     std::optional<url::Url> sender;
     if (auto parsed = url::parse(source)) sender = std::move(*parsed);
-    const bool own_origin = frontend && sender && same_origin_parts(*frontend, *sender);
+    const bool own_origin = frontend && sender && same_origin(*frontend, *sender);
 
     if (granted(context, name, own_origin, sender)) return {.allowed = true, .refusal = {}};
     if (!names_facility(context, name) && own_origin) {

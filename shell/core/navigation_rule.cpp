@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "origin.hpp"
+
 namespace qv::shell {
 
 namespace {
@@ -24,32 +26,52 @@ bool loads_in_frame(const url::Url& destination) noexcept {
 }
 
 RuledNavigation apply_navigation_rule(const url::Url& destination, NavigationVerdict verdict,
-                                      const backend::NavigationFacts& facts) {
+                                      const backend::NavigationFacts& facts,
+                                      std::string_view frontend_location) {
     RuledNavigation ruled{.proceed = verdict.proceed,
                           .handoff_now = std::nullopt,
                           .handoff_if_top_level = std::nullopt};
+    const bool top_is_app = is_own_origin(frontend_location, facts.top_document);
+    const bool own = facts.by_top_document && top_is_app;
+
+    // Framebusting: neither the user nor the top-level document's origin started it, so a
+    // frame of another origin may have. Known to be top-level, it is cancelled; otherwise
+    // it goes on only if it turns out to be a frame's own.
+    if (ruled.proceed && facts.frame != NavigatingFrame::child && !facts.user_gesture &&
+        !facts.by_top_document && !facts.redirect) {
+        if (facts.frame == NavigatingFrame::top) {
+            ruled.proceed = false;
+        } else {
+            ruled.cancel_if_top_level = true;
+        }
+    }
+
     if (!verdict.handoff) return ruled;
     std::string& text = *verdict.handoff;
     const bool own_frame_address = facts.user_gesture && hands_off_own_address(text, destination);
 
     switch (facts.frame) {
         case NavigatingFrame::top:
-            if (facts.by_top_document || facts.user_gesture) ruled.handoff_now = std::move(text);
+            if (own || facts.user_gesture) ruled.handoff_now = std::move(text);
             break;
         case NavigatingFrame::child:
-            if (!loads_in_frame(destination) && own_frame_address) {
+            if (!loads_in_frame(destination) && own_frame_address && facts.input_in_frame) {
                 ruled.handoff_now = std::move(text);
             }
             break;
         case NavigatingFrame::unknown:
-            if (facts.by_top_document) {
+            if (own) {
                 ruled.handoff_now = std::move(text);
             } else if (facts.redirect) {
-                ruled.handoff_if_top_level = std::move(text);
+                if (top_is_app) ruled.handoff_if_top_level = std::move(text);
             } else if (!loads_in_frame(destination)) {
-                // Top-level or a frame's: the frame's rule is the stricter, and a gesture
-                // satisfies the top-level one.
-                if (own_frame_address) ruled.handoff_now = std::move(text);
+                // Top-level or a frame's: the frame's rule is the stricter. A click that
+                // landed in a foreign top-level document is that document's, whichever of
+                // its frames uses it; in the application's, a frame may not borrow it (the
+                // application hands off through the hand-off path, which it starts itself).
+                if (own_frame_address && (facts.input_in_frame || !top_is_app)) {
+                    ruled.handoff_now = std::move(text);
+                }
             } else if (facts.user_gesture) {
                 ruled.handoff_if_top_level = std::move(text);
             }

@@ -1,15 +1,19 @@
-// Which navigations may hand an address to the desktop: the one rule every backend's
-// navigations go through, whatever the engine can tell about them.
+// Which navigations may hand an address to the desktop, and which may take the window:
+// the one rule every backend's navigations go through, whatever the engine can tell.
 //
-// A page, and every frame in it, is untrusted input. A hand-off starts a program of the
-// desktop, so it runs only for a navigation that is known to be the top-level document's
-// own (its scripts, its links, its redirects) or that the user started. A frame hands off
-// only its own address and only on a gesture; its http(s) navigations load in the frame
-// and are not judged at all.
+// A page, and every frame in it, is untrusted input; so is every top-level document but
+// the application's own. A hand-off starts a program of the desktop, so it runs without
+// the user only for a navigation that the top-level document started while it is on the
+// application's own origin (as the engine reports the committed document, never as a
+// request says). Any other top-level document hands off only what the user started. A
+// frame hands off only its own address and only on input that landed in it; its http(s)
+// navigations load in the frame and are not judged at all. A frame of another origin
+// never navigates the top-level document without the user, as in Chromium.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "backend.hpp"
 #include "qv/shell/window.hpp"
@@ -24,11 +28,14 @@ struct RuledNavigation {
     bool proceed = true;
     std::optional<std::string> handoff_now;
     std::optional<std::string> handoff_if_top_level;
+    bool cancel_if_top_level = false;
 };
 
-// What becomes of `verdict` for a navigation to `destination` with these facts.
+// What becomes of `verdict` for a navigation to `destination` with these facts, in an
+// application whose own pages are those of `frontend_location`'s origin.
 [[nodiscard]] RuledNavigation apply_navigation_rule(const url::Url& destination,
                                                     NavigationVerdict verdict,
-                                                    const backend::NavigationFacts& facts);
+                                                    const backend::NavigationFacts& facts,
+                                                    std::string_view frontend_location);
 
 }  // namespace qv::shell

@@ -1,6 +1,7 @@
 """Looks through the accessibility tree (AT-SPI) of a running program for a push button
 with a given name; prints one JSON line: {"found": bool, "focusable": bool, "focused":
-bool, "texts": [...]} with the texts of the program's accessible objects.
+bool, "showing": bool, "texts": [...]} with the texts of the program's accessible objects
+("showing": on the screen; a hidden widget stays in the tree).
 
 Run with the system's Python, which has GObject introspection and Atspi:
     /usr/bin/python3 a11y_probe.py <application name>[,<other name>...] <button name>
@@ -41,6 +42,7 @@ def walk(node, found, depth=0):
         found["found"] = True
         found["focusable"] = states.contains(Atspi.StateType.FOCUSABLE)
         found["focused"] = states.contains(Atspi.StateType.FOCUSED)
+        found["showing"] = states.contains(Atspi.StateType.SHOWING)
     for i in range(node.get_child_count()):
         try:
             walk(node.get_child_at_index(i), found, depth + 1)
@@ -51,7 +53,7 @@ def walk(node, found, depth=0):
 def main():
     applications, button = sys.argv[1].split(","), sys.argv[2]
     found = {"want": button, "found": False, "focusable": False, "focused": False,
-             "texts": [], "nodes": 0, "applications": []}
+             "showing": False, "texts": [], "nodes": 0, "applications": []}
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)

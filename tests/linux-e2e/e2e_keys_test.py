@@ -185,6 +185,35 @@ class Keys(KeysRun):
             time.sleep(0.2)
         self.assertEqual(self.visible_windows(), [self.window])
 
+    def test_print_to_file_gets_the_users_umask(self):
+        """A document printed to a file is the user's: the umask the program was started
+        with gives its mode, not the private one of the profile."""
+        started_with = os.umask(0)
+        os.umask(started_with)
+        if started_with == 0o077:
+            self.skipTest("the tests run under the umask the profile keeps: nothing to tell apart")
+        self.keys("ctrl+p")
+        deadline = time.monotonic() + 30
+        while len(self.visible_windows()) < 2:
+            self.assertLess(time.monotonic(), deadline, "no print dialog")
+            time.sleep(0.2)
+        dialog = [w for w in self.visible_windows() if w != self.window][0]
+        # "Print to File", the only printer here, is the list's first row once the dialog
+        # has found it: a double click there prints to the file it proposes.
+        while self.visible_windows() != [self.window]:
+            self.assertLess(time.monotonic(), deadline, "the dialog did not print")
+            self.x("xdotool", "mousemove", "--window", dialog, "80", "86",
+                   "click", "--repeat", "2", "1")
+            time.sleep(1)
+        output = os.path.join(self.desktop.documents, "output.pdf")
+        expected = 0o666 & ~started_with
+        deadline = time.monotonic() + 30
+        while not os.path.exists(output) or os.stat(output).st_mode & 0o777 != expected:
+            if time.monotonic() > deadline:
+                mode = os.stat(output).st_mode & 0o777 if os.path.exists(output) else None
+                self.fail("%s: mode %s, not %o" % (output, mode and "%o" % mode, expected))
+            time.sleep(0.2)
+
     def test_keys_that_stay_off(self):
         before = self.ask("zoom")
         start = len(self.page_keys())

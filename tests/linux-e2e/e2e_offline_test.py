@@ -5,9 +5,11 @@ e2e_test.py (Xvfb, own session bus, local network); run one class per CTest test
     python3 e2e_offline_test.py <program> <x11-close helper> <TestClass>
 """
 
+import collections
 import json
 import os
 import re
+import socket
 import stat
 import subprocess
 import sys
@@ -23,26 +25,48 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, "pages-offline")
 SYSTEM_PYTHON = "/usr/bin/python3"  # has GObject introspection and Atspi
 SHOTS = os.environ.get("QV_E2E_SHOT_DIR")
+# A foreign host whose server cannot be reached (SwitchableFixture.unreachable).
+UNREACHABLE_HOST = "unreachable.quarvel.test"
 # The window's place on the screen: no window manager, centred.
 ORIGIN = ((e2e_test.SCREEN[0] - 1280) // 2, (e2e_test.SCREEN[1] - 840) // 2)
 
 
 class SwitchableFixture(Fixture):
     """The fixture network with a switch: while `down`, the proxy drops every connection
-    at once, as a network without a way to the server does. Counts the connections."""
+    at once, as a network without a way to the server does; so it does always for the
+    hosts in `unreachable`. Counts the connections, in all and per host."""
 
     def __init__(self, *args, **kwargs):
         self.down = False
+        self.unreachable = set()
         self.connections = 0
         self.connection_times = []
+        self.host_connections = collections.Counter()
         super().__init__(*args, **kwargs)
 
+    @staticmethod
+    def _target_host(client):
+        """The host a proxy request is for, read without taking it from the socket."""
+        try:
+            head = client.recv(4096, socket.MSG_PEEK)
+        except OSError:
+            return ""
+        parts = head.split(b"\r\n", 1)[0].split(b" ")
+        if len(parts) < 2:
+            return ""
+        target = parts[1].decode("latin-1")
+        if parts[0] == b"CONNECT":
+            return target.rsplit(":", 1)[0]
+        return urllib.parse.urlsplit(target).hostname or ""
+
     def _proxy_one(self, client):
+        host = self._target_host(client)
         with self.changed:
             self.connections += 1
             self.connection_times.append(time.monotonic())
+            self.host_connections[host] += 1
             self.changed.notify_all()
-        if self.down:
+        if self.down or host in self.unreachable:
             client.close()
             return
         super()._proxy_one(client)
@@ -85,10 +109,10 @@ class SwitchableFixture(Fixture):
                     return False
                 self.changed.wait(left)
 
-    def wait_connections(self, count, timeout):
+    def wait_connections(self, count, timeout, host=None):
         deadline = time.monotonic() + timeout
         with self.changed:
-            while self.connections < count:
+            while (self.host_connections[host] if host else self.connections) < count:
                 left = deadline - time.monotonic()
                 if left <= 0:
                     return False
@@ -326,6 +350,44 @@ class CertificateFailure(unittest.TestCase):
             self.assertEqual(desktop.fixture.connections, seen)
             desktop.close_window(window)
             self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
+
+
+class ForeignOffline(unittest.TestCase):
+    """The product's offline page speaks for the application's own server only: a foreign
+    page that cannot be reached at top level keeps the engine's own error, under no product
+    name, and its host is never tried again; the application's own page still comes."""
+
+    def test_unreachable_foreign_page(self):
+        desktop = desktop_with()
+        fixture = desktop.fixture
+        try:
+            fixture.down = True
+            process = desktop.start(**accessibility_on(desktop))
+            window = desktop.wait_window(process)
+            own = wait_probe(desktop)
+            self.assertTrue(own["found"], own)
+            self.assertIn("QUARVEL cannot reach its server", " ".join(own["texts"]))
+            fixture.down = False  # the page's own tries bring the application
+            fixture.wait_report("location", 30)
+
+            fixture.unreachable.add(UNREACHABLE_HOST)
+            fixture.act("goto-unreachable")
+            self.assertTrue(fixture.wait_connections(1, 20, host=UNREACHABLE_HOST))
+            # The network layer's own repeats of the request end at once; a network failure
+            # of the application's own gets its first try 2 seconds later, the next 4 after.
+            time.sleep(1.5)
+            tried = fixture.host_connections[UNREACHABLE_HOST]
+            time.sleep(6)
+            self.assertEqual(fixture.host_connections[UNREACHABLE_HOST], tried,
+                             "the foreign host was tried again")
+            seen = probe(desktop)
+            self.assertNotIn("error", seen)
+            self.assertFalse(seen["found"], seen)
+            self.assertNotIn("cannot reach its server", " ".join(seen["texts"]))
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
         finally:
             desktop.shut()
 

@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from fixture import APP_HOST, FOREIGN_HOST, Fixture
+from fixture import APP_HOST, AUTH_REALM, FOREIGN_HOST, Fixture
 
 PROGRAM = None
 CLOSE_HELPER = None
@@ -30,6 +30,9 @@ SCREEN = (1920, 1080)
 START_PATH = "/?utm_source=desktop&utm_medium=windows"
 FAIL_FAST_STATUS = 70
 SCHEMES = ("http", "https", "mailto", "tel", "whatsapp")
+# A window's hand-off limits, as the build defines them (qv_handoff_limits).
+LIMITS = json.loads(open(os.environ["QV_HANDOFF_LIMITS"], encoding="utf-8").read())
+BURST = int(LIMITS["BURST"])
 # What xdotool does as the user: WebKit carries the gesture over to what the page's
 # scripts start within a second of it.
 INPUT = ("click", "key", "keydown", "keyup", "type")
@@ -125,6 +128,11 @@ class Desktop:
                     % (sys.executable, os.path.join(HERE, "recorder.py"), self.record, mime))
         self.config_home = os.path.join(self.folder, "config")
         os.makedirs(self.config_home)
+        # The user's documents folder, where printing to a file puts its file by default.
+        self.documents = os.path.join(self.folder, "documents")
+        os.makedirs(self.documents)
+        with open(os.path.join(self.config_home, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOCUMENTS_DIR="%s"\n' % self.documents)
         with open(os.path.join(self.config_home, "mimeapps.list"), "w") as f:
             f.write("[Default Applications]\n")
             for scheme in SCHEMES:
@@ -218,14 +226,16 @@ class Desktop:
             return [address for line in f for address in json.loads(line)]
 
     def forget_opened(self):
-        if os.path.exists(self.record):
-            os.remove(self.record)
+        for record in (self.record, self.record + ".umask"):
+            if os.path.exists(record):
+                os.remove(record)
 
     def wait_allowance(self):
-        """Waits until the window's hand-off allowance is full: it refills at 2 a second up
-        to a burst of 4, so 2 s after the last hand-off the handler recorded."""
+        """Waits until the window's hand-off allowance is full: it refills so many a second
+        up to a burst, so that long after the last hand-off the handler recorded."""
+        full = LIMITS["BURST"] / LIMITS["PER_SECOND"]
         if os.path.exists(self.record):
-            time.sleep(max(0, os.stat(self.record).st_mtime + 2 - time.time()))
+            time.sleep(max(0, os.stat(self.record).st_mtime + full - time.time()))
 
     def wait_opened(self, address, timeout=30):
         deadline = time.monotonic() + timeout
@@ -381,20 +391,13 @@ class MainWindow(ProgramRun):
             with self.subTest(action=action):
                 self.fixture.act(action)
                 self.desktop.wait_opened(address)
-        # An http address the user navigates to with a click is handed off. The engine
-        # cannot tell which document started a scripted navigation to http (no referrer
-        # crosses to http), so without a gesture nothing is handed off; it stays cancelled.
+        # An http address the user navigates to with a click is handed off, and so is one
+        # the application's own document navigates to by itself.
         self.desktop.wait_allowance()  # the five hand-offs above used the burst allowance
         self.desktop.click(self.window, 1280 - 100, 840 - 30)
         self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
-        # WebKit carries a click's gesture over to what the page's scripts start within a
-        # second of it (timers, fetches); the scripted navigation below must come after.
-        time.sleep(1.5)
         self.fixture.act("goto-http")
-        self.assertEqual(self.fixture.ask("still-here"),
-                         "https://%s%s" % (APP_HOST, START_PATH))
-        time.sleep(1)
-        self.assertNotIn("http://%s/plain.html" % FOREIGN_HOST, self.desktop.opened())
+        self.desktop.wait_opened("http://%s/plain.html" % FOREIGN_HOST)
         self.assertEqual(self.fixture.wait_report("window-open"), "null")
         self.assertEqual(self.fixture.ask("still-here"),
                          "https://%s%s" % (APP_HOST, START_PATH))
@@ -411,11 +414,11 @@ class MainWindow(ProgramRun):
         # A plain http page in a frame of an https page is the engine's matter (mixed
         # content); it is not handed off.
         self.fixture.act("frame-http")
-        # The hand-off path is a page of the web application host like any other in a
-        # frame: it loads there.
+        # A frame's navigation to the hand-off path earns nothing without the user: it is
+        # cancelled outright.
         self.fixture.act("frame-handoff")
-        self.wait_for(lambda: self.fixture.requested("https", APP_HOST, "/__qv_external?u="))
         time.sleep(2)
+        self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u="), [])
         self.assertEqual(self.desktop.opened(), before)
         # Nor is the page's own http frame (loaded with the page).
         self.assertNotIn("http://%s/frame-plain.html" % FOREIGN_HOST, self.desktop.opened())
@@ -438,6 +441,8 @@ class MainWindowClose(ProgramRun):
         self.desktop.close_window(self.window)
         self.assertEqual(wait_exit(self.program), 0)
         self.assertEqual(self.desktop.windows(), [])
+        # Nothing is left connected to, or disconnected from, a destroyed widget.
+        self.assertNotRegex(read_stderr(self.program), r"GLib-GObject-(WARNING|CRITICAL)")
 
 
 def rss_kib(pid):
@@ -491,9 +496,10 @@ class HostilePages(ProgramRun):
                 self.fixture.ask(action, done, timeout=60)
                 self.assert_nothing_opened()
                 self.fixture.act("remove-hostile")
-        # The attacks ran: redirects were answered, frames loaded the hand-off path.
+        # The attacks ran: redirects were answered. A frame's navigation to the hand-off
+        # path, which earns nothing, never even loads in the frame.
         self.assertTrue(self.fixture.requested("https", FOREIGN_HOST, "/__redirect"))
-        self.assertTrue(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fframe"))
+        self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fframe"), [])
         # The top-level document was never taken away, and no hand-off reached the network.
         self.assertEqual(self.fixture.requested("https", APP_HOST, "/__qv_external?u=https%3A%2F%2Fevil.example%2Fx"), [])
         self.assertEqual(self.fixture.requested("http", "evil.example", "/"), [])
@@ -529,6 +535,56 @@ class HostilePages(ProgramRun):
         # with two compilers running beside it; the bound lies halfway between.
         self.assertLess(after[1] - before[1], 190 * 1024, "web processes")
 
+    def test_a_frame_cannot_take_the_window(self):
+        before = len(read_stderr(self.program))
+        self.fixture.ask("hostile-framebust", "hostile.framebust", timeout=60)
+        self.assertEqual(self.fixture.ask("still-here"), "https://%s%s" % (APP_HOST, START_PATH))
+        self.assertEqual(self.fixture.requested("https", FOREIGN_HOST, "/landing.html"), [])
+        self.assert_nothing_opened()
+        # Said once for the page, however many roads the frame tried.
+        said = read_stderr(self.program)[before:]
+        self.assertEqual(said.count("cancelled a navigation of the window that a frame of "
+                                    "another origin started without the user"), 1, said)
+
+    def test_a_click_in_a_frame_may_take_the_window(self):
+        self.fixture.ask("top-link-frame")
+        mark, said = self.fixture.mark(), len(read_stderr(self.program))
+        self.desktop.click(self.window, 150, 75)
+        self.assertEqual(self.fixture.wait_report("foreign.flag", after=mark), "undefined")
+        self.assertNotIn("cancelled a navigation", read_stderr(self.program)[said:])
+
+    def test_a_foreign_page_in_the_window_hands_off_only_clicks(self):
+        self.fixture.act("goto-takeover")
+        self.fixture.wait_report("takeover")
+        self.assertEqual(self.fixture.wait_report("takeover.done", timeout=30),
+                         "https://%s/takeover.html" % FOREIGN_HOST)
+        self.assert_nothing_opened()
+        self.desktop.click(self.window, 640, 420)
+        self.desktop.wait_opened("mailto:taken@example.com")
+        time.sleep(1)
+        self.assertEqual(self.desktop.opened(), ["mailto:taken@example.com"])
+
+    def test_a_click_is_handed_off_through_a_flood(self):
+        # A frame floods the hand-off path without the user; the user's click on a button
+        # that navigates the window to http is still handed off. The button is in a frame
+        # of another origin, so only the held-back load can tell that it is top-level.
+        self.fixture.ask("top-button-frame")
+        self.fixture.ask("hostile-flood", "hostile.flood.started", timeout=60)
+        self.desktop.click(self.window, 1280 - 100, 840 - 30)
+        address = "http://%s/clicked-in-frame.html" % FOREIGN_HOST
+        self.desktop.wait_opened(address, timeout=15)
+        self.assertEqual(self.desktop.opened(), [address])
+
+    def test_a_frame_cannot_borrow_a_click_elsewhere(self):
+        self.fixture.ask("borrow-frame")
+        self.desktop.click(self.window, 150, 75)
+        self.fixture.wait_report("borrow.focused")
+        mark = self.fixture.mark()
+        self.desktop.click(self.window, 1280 - 100, 75)
+        self.fixture.wait_report("elsewhere", after=mark)
+        self.fixture.wait_report("borrow.blurred", after=mark)
+        self.assert_nothing_opened()
+
     def test_a_click_in_a_frame_hands_off_once(self):
         self.fixture.act("link-frame")
         self.fixture.wait_report("link-frame")
@@ -542,23 +598,121 @@ class HostilePages(ProgramRun):
         self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
 
     def test_a_burst_from_one_click_is_rate_limited(self):
+        self.fixture.ask("burst-frame")
         said = len(read_stderr(self.program))  # setUp left a full allowance
         self.desktop.click(self.window, 100, 840 - 30)
         # Wait for the burst (a slow build takes a while), then a second for any more.
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline and sum(
-                a.startswith("mailto:burst") for a in self.desktop.opened()) < 4:
+                a.startswith("mailto:burst") for a in self.desktop.opened()) < BURST:
             time.sleep(0.2)
         time.sleep(1)
         burst = [a for a in self.desktop.opened() if a.startswith("mailto:burst")]
         stderr = read_stderr(self.program)[said:]
         # The engine asks about the sixteen frames within a fraction of a second: the
-        # burst of 4, perhaps one more at 2 a second.
-        self.assertTrue(4 <= len(burst) <= 5, "%r\n%s" % (burst, stderr))
+        # burst, perhaps one more refilled meanwhile.
+        self.assertTrue(BURST <= len(burst) <= BURST + 1, "%r\n%s" % (burst, stderr))
         self.assertEqual(len(set(burst)), len(burst))
         lines = [l for l in stderr.splitlines() if "dropping hand-offs" in l]
         # One line for each run of drops: a slow build may let one more through between.
-        self.assertTrue(1 <= len(lines) <= 1 + len(burst) - 4, stderr)
+        self.assertTrue(1 <= len(lines) <= 1 + len(burst) - BURST, stderr)
+
+    # ---- sign-in prompts, print dialogs and the umask of what is handed off
+
+    def probes(self, name, said=0):
+        """The values of the test build's reports `name` on standard error, from `said` on."""
+        prefix = "qv-e2e %s: " % name
+        return [line[len(prefix):] for line in read_stderr(self.program)[said:].splitlines()
+                if line.startswith(prefix)]
+
+    def dialogs(self):
+        return [w for w in self.desktop.visible_windows() if w != self.window]
+
+    def close_dialogs(self):
+        deadline = time.monotonic() + 30
+        while self.dialogs() and time.monotonic() < deadline:
+            for dialog in self.dialogs():
+                self.desktop.x("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
+            time.sleep(0.5)
+        self.assertEqual(self.dialogs(), [])
+
+    def test_a_frame_of_another_origin_asks_for_no_password(self):
+        said = len(read_stderr(self.program))
+        self.fixture.ask("hostile-auth", "hostile.auth", timeout=60)
+        # The Cancel of a panel, were there one, would let a frame load the page behind it.
+        self.desktop.x("xdotool", "windowfocus", "--sync", self.window, "key", "alt+c")
+        time.sleep(1)
+        self.assertEqual([r for r in self.fixture.reports if r[0] == "auth-page"], [])
+        self.fixture.act("remove-hostile")
+        space = "https://%s:443 %s" % (FOREIGN_HOST, AUTH_REALM)
+        self.assertEqual(self.probes("authentication shown", said), [])
+        self.assertGreaterEqual(self.probes("authentication refused", said).count(space), 1)
+
+    def test_the_top_document_asks_for_a_password_once_per_cancel(self):
+        said = len(read_stderr(self.program))
+        space = "https://%s:443 %s" % (APP_HOST, AUTH_REALM)
+        self.fixture.act("goto-auth")
+        deadline = time.monotonic() + 20
+        while not self.probes("authentication shown", said):
+            self.assertLess(time.monotonic(), deadline, "no sign-in panel")
+            time.sleep(0.1)
+        # The panel's Cancel, by its mnemonic, pressed until the panel is up to take it: the
+        # page behind the sign-in loads.
+        mark = self.fixture.mark()
+        deadline = time.monotonic() + 20
+        while True:
+            self.desktop.x("xdotool", "windowfocus", "--sync", self.window, "key", "alt+c")
+            try:
+                loaded = self.fixture.wait_report("auth-page", timeout=0.5, after=mark)
+                break
+            except AssertionError:
+                self.assertLess(time.monotonic(), deadline, "the panel's Cancel did nothing")
+        self.assertEqual(loaded, "https://%s/__auth" % APP_HOST)
+        time.sleep(1)
+        self.assertEqual(self.probes("authentication shown", said), [space])
+
+    def test_print_dialogs_from_frames(self):
+        # (frame, what the user does elsewhere in the window, print dialogs)
+        rows = [
+            ("foreign", ("click",), 0),
+            ("foreign", ("key", "shift"), 0),
+            ("foreign", ("type", "hello"), 0),
+            ("foreign", ("key", "ctrl+p"), 1),
+            ("same", ("click",), 1),
+            ("same", ("key", "shift"), 0),
+        ]
+        framed = None
+        for frame, action, expected in rows:
+            with self.subTest(frame=frame, action=action):
+                if frame != framed:
+                    if framed:
+                        self.fixture.act("remove-print-poll")
+                    self.fixture.ask("print-poll-" + frame, "print-poll")
+                    framed = frame
+                self.desktop.wait_input_over()
+                if action == ("click",):
+                    self.desktop.click(self.window, 1100, 40)  # beside the heading
+                else:
+                    self.desktop.x("xdotool", "windowfocus", "--sync", self.window, *action)
+                if expected:
+                    deadline = time.monotonic() + 15
+                    while not self.dialogs():
+                        self.assertLess(time.monotonic(), deadline, "no print dialog")
+                        time.sleep(0.1)
+                # Long enough for the gesture to run out and for a second dialog to stack.
+                time.sleep(1.5)
+                self.assertEqual(len(self.dialogs()), expected)
+                self.close_dialogs()
+
+    def test_a_handed_off_program_has_the_umask_the_program_started_with(self):
+        started_with = os.umask(0)
+        os.umask(started_with)
+        if started_with == 0o077:
+            self.skipTest("the tests run under the umask the profile keeps: nothing to tell apart")
+        self.fixture.act("click-foreign")
+        self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
+        with open(self.desktop.record + ".umask") as f:
+            self.assertEqual(f.read().split(), ["%03o" % started_with])
 
 
 class NoExtension(unittest.TestCase):
@@ -594,9 +748,10 @@ class NoExtension(unittest.TestCase):
         self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
         self.desktop.close_window(window)
         self.assertEqual(wait_exit(process), 0)
+        # Where the build puts the extension, relative to the programs' folder's parent.
+        expected = re.escape("/" + os.environ["QV_NAVIGATION_GUARD"])
         self.assertRegex(read_stderr(process),
-                         r"^the web-process extension .*/lib/quarvel-desktop/web-extensions/"
-                         r"libqvshell-navigation-guard\.so is missing: [^\n]*\n\Z")
+                         r"^the web-process extension .*%s is missing: [^\n]*\n\Z" % expected)
 
 
 class Profile(unittest.TestCase):

@@ -5,12 +5,18 @@ language, downloads. Same harness as e2e_test.py; run one class per CTest test:
     python3 e2e_user_test.py <program> <x11-close helper> <TestClass>
 """
 
+import json
 import os
+import re
+import select
 import signal
+import stat
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 import e2e_test
 from e2e_offline_test import (SHOTS, SwitchableFixture, accessibility_on, keyfile_settings,
@@ -190,6 +196,295 @@ class Translations(unittest.TestCase):
                         desktop.shut()
         finally:
             subprocess.run(["rm", "-rf", locales])
+
+
+class DownloadFixture(SwitchableFixture):
+    """The fixture network with a file to download on both hosts:
+    /file?name=<suggested name>[&cut=1] answers an attachment (RFC 6266, the name as
+    filename*) whose body is FILE_BODY; with cut=1 the connection closes mid-body.
+    /__case answers the query of the download the test wants next."""
+
+    FILE_BODY = b"id,amount\n" + b"1,2\n" * 5000
+
+    def __init__(self, *args, **kwargs):
+        self.case = ""
+        super().__init__(*args, **kwargs)
+
+    def _handler(self, scheme):
+        base = super()._handler(scheme)
+        fixture = self
+
+        class Handler(base):
+            def do_GET(self):
+                target = urllib.parse.urlsplit(self.path)
+                if target.path == "/__case":
+                    return self._send(200, fixture.case.encode(), "text/plain")
+                if target.path != "/file":
+                    return super().do_GET()
+                query = dict(urllib.parse.parse_qsl(target.query, keep_blank_values=True))
+                fixture._record({"scheme": scheme, "host": self.headers.get("Host", ""),
+                                 "path": self.path, "cookie": ""})
+                name = query.get("name", "")
+                disposition = "attachment"
+                if name:
+                    disposition += "; filename*=UTF-8''" + urllib.parse.quote(name, safe="")
+                body = fixture.FILE_BODY
+                self.send_response(200)
+                self.send_header("Content-Type", "text/csv")
+                self.send_header("Content-Disposition", disposition)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                if query.get("cut"):
+                    self.wfile.write(body[:1000])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    self.connection.shutdown(2)
+                    return
+                self.wfile.write(body)
+
+        return Handler
+
+
+def probes(process, name="download"):
+    return re.findall(r"^qv-e2e %s: (.*)$" % name, read_stderr(process), re.M)
+
+
+def wait_probe(process, mark, prefix, timeout=20):
+    """The first probe line from the mark on that starts with `prefix`."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for line in probes(process)[mark:]:
+            if line.startswith(prefix):
+                return line[len(prefix):].strip()
+        time.sleep(0.1)
+    raise AssertionError("no download probe %r; probes: %r" % (prefix, probes(process)))
+
+
+def open_files_with_recorder(desktop):
+    """The recording handler opens files and folders too (Open, Show in folder)."""
+    handlers = os.path.join(desktop.folder, "handlers", "applications")
+    with open(os.path.join(handlers, "qv-e2e-opener.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=QUARVEL test opener\n"
+                "Exec=%s %s %s %%u\nMimeType=text/csv;text/plain;inode/directory;\n"
+                "NoDisplay=true\n" % (sys.executable, os.path.join(HERE, "recorder.py"),
+                                       desktop.record))
+    with open(os.path.join(desktop.config_home, "mimeapps.list"), "a") as f:
+        for kind in ("text/csv", "text/plain", "inode/directory"):
+            f.write("%s=qv-e2e-opener.desktop\n" % kind)
+
+
+class DownloadRun(unittest.TestCase):
+    """One run of the program, under the usual umask 022, with a home folder that has no
+    Downloads folder yet."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = user_desktop(DownloadFixture)
+        cls.addClassCleanup(cls.desktop.shut)
+        cls.fixture = cls.desktop.fixture
+        cls.home = os.path.join(cls.desktop.folder, "home")
+        os.makedirs(cls.home)
+        cls.folder = os.path.join(cls.home, "Downloads")
+        open_files_with_recorder(cls.desktop)
+        old = os.umask(0o022)
+        try:
+            cls.program = cls.desktop.start(HOME=cls.home, **accessibility_on(cls.desktop))
+        finally:
+            os.umask(old)
+        cls.window = cls.desktop.wait_window(cls.program)
+        cls.fixture.wait_report("loaded")
+
+    def setUp(self):
+        # Past the download allowance's refill and the repeat window of an address.
+        time.sleep(2.1)
+
+    def download(self, query, action="download"):
+        """Starts a download of /file?<query>; the probe it ends with."""
+        self.fixture.case = query
+        mark = len(probes(self.program))
+        self.assertEqual(self.fixture.ask(action, timeout=20), "asked")
+        return wait_probe(self.program, mark, "")
+
+    def listing(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+
+class Downloads(DownloadRun):
+
+    def test_lands_once_and_never_overwrites(self):
+        first = self.download("name=report.csv")
+        self.assertEqual(first, "saved " + os.path.join(self.folder, "report.csv"))
+        self.assertEqual(stat.S_IMODE(os.stat(self.folder).st_mode), 0o755)
+        with open(os.path.join(self.folder, "report.csv"), "rb") as f:
+            self.assertEqual(f.read(), DownloadFixture.FILE_BODY)
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.join(self.folder, "report.csv")).st_mode),
+                         0o644)
+        time.sleep(2.1)
+        second = self.download("name=report.csv")
+        self.assertEqual(second, "saved " + os.path.join(self.folder, "report (1).csv"))
+
+    def test_hostile_names(self):
+        cases = ["../../.profile", "/etc/passwd", "a\x07b\x1bc\td.txt", "x" * 300 + ".txt", "",
+                 "..", "\u202egpj.exe"]
+        for name in cases:
+            with self.subTest(name=name[:40]):
+                before = set(self.listing())
+                result = self.download("name=" + urllib.parse.quote(name))
+                self.assertTrue(result.startswith("saved "), result)
+                path = result[len("saved "):]
+                self.assertEqual(os.path.dirname(path), self.folder)
+                base = os.path.basename(path)
+                self.assertFalse(base.startswith("."), base)
+                self.assertLessEqual(len(base.encode()), 255)
+                self.assertFalse(any(ord(c) < 32 or c == "\u202e" for c in base), repr(base))
+                self.assertTrue(stat.S_ISREG(os.lstat(path).st_mode))
+                self.assertEqual(set(self.listing()) - before, {base})
+                time.sleep(2.1)
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".profile")))
+
+    def test_cut_connection_leaves_nothing(self):
+        before = self.listing()
+        self.assertTrue(self.download("name=cut.csv&cut=1").startswith("failed "))
+        time.sleep(0.5)
+        self.assertEqual(self.listing(), before)
+
+    def test_frame_without_gesture_lands_nothing(self):
+        before = self.listing()
+        self.assertTrue(self.download("", action="frame-download").startswith("refused "))
+        time.sleep(1)
+        self.assertEqual(self.listing(), before)
+        self.assertIn("refused a download that a frame started without the user's gesture",
+                      read_stderr(self.program))
+
+    def test_frames_with_a_click(self):
+        # (frame's top on the page, lands): the same link clicked in a frame and in a
+        # sandboxed frame without allow-downloads.
+        for top, frame, lands in ((200, "frame", True), (340, "sandboxed", False)):
+            with self.subTest(frame=frame):
+                before = self.listing()
+                mark = len(probes(self.program))
+                reports = self.fixture.mark()
+                self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + 100),
+                               str(ORIGIN[1] + top + 50), "click", "1")
+                self.assertEqual(self.fixture.wait_report("frame-click", 10, after=reports), frame)
+                if lands:
+                    result = wait_probe(self.program, mark, "")
+                    self.assertTrue(result.startswith("saved "), result)
+                    self.assertEqual(os.path.basename(result), "from-frame.txt")
+                else:
+                    time.sleep(3)
+                    self.assertEqual([p for p in probes(self.program)[mark:]
+                                      if p.startswith("saved")], [])
+                    self.assertEqual(self.listing(), before)
+                time.sleep(2.1)
+
+    def test_burst_said_once(self):
+        # Twenty downloads in three seconds: the first four and two a second after them
+        # land, the others are refused, and the refusals are said once.
+        mark = len(probes(self.program))
+        self.assertEqual(self.fixture.ask("burst", timeout=30), "asked")
+        deadline = time.monotonic() + 30
+        while len(self.fixture.requested("https", e2e_test.APP_HOST, "/file?name=burst.txt")) < 20:
+            self.assertLess(time.monotonic(), deadline, "the page did not ask for 20 downloads")
+            time.sleep(0.2)
+        time.sleep(2)
+        lines = probes(self.program)[mark:]
+        saved = [p for p in lines if p.startswith("saved")]
+        refused = [p for p in lines if p.startswith("refused")]
+        self.assertGreaterEqual(len(saved), 4, lines)
+        self.assertLessEqual(len(saved), 12, lines)
+        self.assertGreaterEqual(len(refused), 4, lines)
+        self.assertEqual(read_stderr(self.program).count("refusing downloads beyond"), 1)
+        self.assertEqual([name for name in self.listing() if name.startswith(".")], [])
+
+
+class FakeFileManager:
+    """fake_file_manager.py on the desktop's bus."""
+
+    def __init__(self, desktop):
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "fake_file_manager.py")], env=desktop.env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, start_new_session=True)
+        desktop.started.append(self.process.pid)
+        if self.process.stdout.readline().strip() != "ready":
+            raise AssertionError("the stand-in file manager did not start")
+
+    def shown(self, timeout=10):
+        """The items of the next ShowItems call."""
+        if not select.select([self.process.stdout], [], [], timeout)[0]:
+            raise AssertionError("the file manager was not asked to show anything")
+        return json.loads(self.process.stdout.readline())["ShowItems"]
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+class DownloadBar(unittest.TestCase):
+    """The bar, found through AT-SPI, names the file and offers Open and Show in folder;
+    Ctrl+J takes the focus to it; Open reaches the desktop's handler, Show in folder the
+    file manager, or without one the folder's handler; screenshots light and dark."""
+
+    def test_bar(self):
+        # (colour scheme, screenshot, a file manager on the bus)
+        for scheme, shot_name, manager in (("default", "download-bar-light.png", False),
+                                           ("prefer-dark", "download-bar-dark.png", True)):
+            with self.subTest(scheme=scheme):
+                desktop = user_desktop(DownloadFixture)
+                files = None
+                try:
+                    if manager:
+                        files = FakeFileManager(desktop)
+                    home = os.path.join(desktop.folder, "home")
+                    os.makedirs(home)
+                    open_files_with_recorder(desktop)
+                    env = keyfile_settings(desktop, scheme)
+                    # The opener is registered in the default configuration folder.
+                    with open(os.path.join(desktop.config_home, "mimeapps.list")) as f:
+                        listing = f.read()
+                    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+                        f.write(listing)
+                    env.update(accessibility_on(desktop))
+                    process = desktop.start(HOME=home, **env)
+                    window = desktop.wait_window(process)
+                    desktop.fixture.wait_report("loaded")
+                    desktop.fixture.case = "name=report.csv"
+                    desktop.fixture.ask("download", timeout=20)
+                    saved = os.path.join(home, "Downloads", "report.csv")
+                    wait_probe(process, 0, "saved")
+                    found = wait_button(desktop, "Show in folder")
+                    self.assertTrue(found["found"] and found["showing"], found)
+                    self.assertIn("report.csv", found["texts"])
+                    if SHOTS:
+                        time.sleep(0.5)
+                        desktop.x("import", "-window", window, os.path.join(SHOTS, shot_name))
+                    desktop.x("xdotool", "windowfocus", "--sync", window)
+                    desktop.x("xdotool", "key", "ctrl+j")
+                    deadline = time.monotonic() + 10
+                    while not probe(desktop, "Open").get("focused"):
+                        self.assertLess(time.monotonic(), deadline, "Ctrl+J left Open unfocused")
+                        time.sleep(0.3)
+                    desktop.x("xdotool", "key", "Return")
+                    # GIO hands a local file to a handler as its path.
+                    desktop.wait_opened(saved)
+                    desktop.x("xdotool", "key", "Tab", "Return")
+                    if files:
+                        self.assertEqual(files.shown(), ["file://" + urllib.parse.quote(saved)])
+                        self.assertNotIn(os.path.dirname(saved), desktop.opened())
+                    else:
+                        desktop.wait_opened(os.path.dirname(saved))
+                    desktop.x("xdotool", "key", "Escape")
+                    deadline = time.monotonic() + 10
+                    while probe(desktop, "Open")["showing"]:
+                        self.assertLess(time.monotonic(), deadline, "Escape left the bar open")
+                        time.sleep(0.3)
+                    desktop.close_window(window)
+                    self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
+                finally:
+                    if files:
+                        files.close()
+                    desktop.shut()
 
 
 if __name__ == "__main__":

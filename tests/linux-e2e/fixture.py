@@ -8,6 +8,8 @@ Pages steer themselves through two fixture paths on every host:
                                  queued (a page whose request was stopped asks again)
 and three more shape the answers:
   /__redirect?to=<address>       answers 302 to the address
+  /__auth                        answers 401 asking for Basic credentials of the realm
+                                 AUTH_REALM, with auth.html for a body
   /__restart                     forgets every host's queued actions, the reports and
                                  the requests, and answers 302 to the page that
                                  Fixture.restart names: that page starts afresh
@@ -32,6 +34,7 @@ APP_HOST = "app.quarvel.test"
 FOREIGN_HOST = "foreign.quarvel.test"
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
 SITES = {APP_HOST: "app", FOREIGN_HOST: "foreign"}
+AUTH_REALM = "QUARVEL: your session expired, sign in again"
 
 
 def make_certificate(folder):
@@ -218,6 +221,10 @@ class Fixture:
                     return self._send(200, action.encode(), "text/plain")
                 if path == "/__redirect":
                     return self._send(302, b"", "text/plain", {"Location": query.get("to", "/")})
+                if path == "/__auth":
+                    with open(os.path.join(fixture.pages, "auth.html"), "rb") as f:
+                        return self._send(401, f.read(), "text/html; charset=utf-8",
+                                          {"WWW-Authenticate": 'Basic realm="%s"' % AUTH_REALM})
                 if path == "/__restart":
                     with fixture.changed:
                         for queue in fixture.actions.values():

@@ -27,8 +27,10 @@ namespace {
 using testing::FakePlatform;
 using testing::FakeWindow;
 
-constexpr backend::NavigationFacts top_document{
-    .frame = backend::NavigatingFrame::top, .user_gesture = false, .by_top_document = true};
+constexpr backend::NavigationFacts top_document{.frame = backend::NavigatingFrame::top,
+                                                .user_gesture = false,
+                                                .by_top_document = true,
+                                                .top_document = "https://app.quarvel.test/"};
 
 Config test_config() {
     Config config;
@@ -168,8 +170,10 @@ TEST(WindowEvents, WithoutCallbackEverythingProceeds) {
                     .proceed);
 }
 
-// Who may hand off: the top-level document's own navigations and the user's; a frame only
-// its own address on a gesture; a frame's http(s) navigation is not even judged.
+// Who may hand off: the navigations of the application's own top-level document and the
+// user's; a foreign top-level document only the user's; a frame only its own address on
+// input that landed in it; a frame's http(s) navigation is not even judged. What a frame
+// of another origin may have started without the user proceeds only as a frame's own.
 TEST(WindowEvents, HandOffsFollowWhoNavigates) {
     using backend::NavigatingFrame;
     struct Case {
@@ -180,94 +184,220 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         std::optional<std::string_view> opened;  // what the facility receives
         std::optional<std::string_view> if_top;  // handed back for later
         bool judged = true;
+        bool answer = false;  // whether the callback lets it proceed
+        bool proceeds = false;
+        bool cancel_if_top = false;
     };
-    const auto facts = [](NavigatingFrame frame, bool gesture, bool own) {
-        return backend::NavigationFacts{
-            .frame = frame, .user_gesture = gesture, .by_top_document = own};
+    constexpr std::string_view app_document = "https://app.quarvel.test/?utm=1";
+    constexpr std::string_view foreign = "https://app.quarvel.test.evil.example/";
+    struct Fact {
+        bool gesture = false;
+        bool own = false;
+        bool input_in_frame = false;
+        bool redirect = false;
+        std::string_view top = app_document;
+    };
+    const auto facts = [](NavigatingFrame frame, Fact f) {
+        return backend::NavigationFacts{.frame = frame,
+                                        .user_gesture = f.gesture,
+                                        .by_top_document = f.own,
+                                        .redirect = f.redirect,
+                                        .input_in_frame = f.input_in_frame,
+                                        .top_document = f.top};
     };
     constexpr std::string_view handoff_path = "https://app.quarvel.test/__qv_external?u=tel%3A1";
     const Case cases[] = {
-        {"top, own script",
+        {"top, app's own script",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::top, false, true),
+         facts(NavigatingFrame::top, {.own = true}),
          "tel:1",
+         {}},
+        {"top, foreign document's own script",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, {.own = true, .top = foreign}),
+         {},
+         {}},
+        {"top, app on another port",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, {.own = true, .top = "https://app.quarvel.test:8443/"}),
+         {},
+         {}},
+        {"top, before any document",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::top, {.own = true, .top = ""}),
+         {},
          {}},
         {"top, user",
          "mailto:a@b.c",
          "mailto:a@b.c",
-         facts(NavigatingFrame::top, true, false),
+         facts(NavigatingFrame::top, {.gesture = true, .top = foreign}),
          "mailto:a@b.c",
          {}},
         {"top, another frame, no gesture",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::top, false, false),
+         facts(NavigatingFrame::top, {}),
          {},
          {}},
-        {"frame mailto, gesture",
+        {"frame mailto, input in it",
          "mailto:a@b.c",
          "mailto:a@b.c",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true, .input_in_frame = true}),
          "mailto:a@b.c",
+         {}},
+        {"frame mailto, gesture of input elsewhere",
+         "mailto:a@b.c",
+         "mailto:a@b.c",
+         facts(NavigatingFrame::child, {.gesture = true}),
+         {},
          {}},
         {"frame mailto, no gesture",
          "mailto:a@b.c",
          "mailto:a@b.c",
-         facts(NavigatingFrame::child, false, false),
+         facts(NavigatingFrame::child, {.input_in_frame = true}),
          {},
          {}},
         {"frame carrying another target, gesture",
          "wss://app.quarvel.test/__qv_external?u=x",
          "tel:1",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true, .input_in_frame = true}),
          {},
          {}},
         {"frame https, gesture: not judged",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true}),
          {},
          {},
-         false},
+         false,
+         false,
+         true},
         {"frame http: not judged",
          "http://example.com/",
          "http://example.com/",
-         facts(NavigatingFrame::child, true, false),
+         facts(NavigatingFrame::child, {.gesture = true}),
          {},
          {},
-         false},
-        {"unknown, own",
+         false,
+         false,
+         true},
+        {"unknown, app's own",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::unknown, false, true),
+         facts(NavigatingFrame::unknown, {.own = true}),
          "tel:1",
+         {}},
+        {"unknown, foreign document's own",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::unknown, {.own = true, .top = foreign}),
+         {},
          {}},
         {"unknown https, gesture: if top-level",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::unknown, true, false),
+         facts(NavigatingFrame::unknown, {.gesture = true, .top = foreign}),
          {},
          "tel:1"},
         {"unknown https, no gesture",
          handoff_path,
          "tel:1",
-         facts(NavigatingFrame::unknown, false, false),
+         facts(NavigatingFrame::unknown, {}),
          {},
          {}},
-        {"unknown tel, gesture",
+        {"unknown redirect in the app: if top-level",
+         "http://x/",
+         "http://x/",
+         facts(NavigatingFrame::unknown, {.redirect = true}),
+         {},
+         "http://x/"},
+        {"unknown redirect in a foreign document",
+         "http://x/",
+         "http://x/",
+         facts(NavigatingFrame::unknown, {.redirect = true, .top = foreign}),
+         {},
+         {}},
+        {"unknown tel, input in a frame",
          "tel:2",
          "tel:2",
-         facts(NavigatingFrame::unknown, true, false),
+         facts(NavigatingFrame::unknown, {.gesture = true, .input_in_frame = true}),
+         "tel:2",
+         {}},
+        {"unknown tel, input in the app's document",
+         "tel:2",
+         "tel:2",
+         facts(NavigatingFrame::unknown, {.gesture = true}),
+         {},
+         {}},
+        {"unknown tel, input in a foreign document",
+         "tel:2",
+         "tel:2",
+         facts(NavigatingFrame::unknown, {.gesture = true, .top = foreign}),
          "tel:2",
          {}},
         {"unknown tel, no gesture",
          "tel:2",
          "tel:2",
-         facts(NavigatingFrame::unknown, false, false),
+         facts(NavigatingFrame::unknown, {.input_in_frame = true, .top = foreign}),
          {},
          {}},
-        {"nothing to hand off", "ftp://x/", {}, facts(NavigatingFrame::top, true, true), {}, {}},
+        {"nothing to hand off",
+         "ftp://x/",
+         {},
+         facts(NavigatingFrame::top, {.gesture = true, .own = true}),
+         {},
+         {}},
+        // Framebusting: what proceeds.
+        {"unknown https, nobody's: a frame's only",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {}),
+         {},
+         {},
+         true,
+         true,
+         true,
+         true},
+        {"unknown https, user's",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {.gesture = true}),
+         {},
+         {},
+         true,
+         true,
+         true},
+        {"unknown https, top document's",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {.own = true, .top = foreign}),
+         {},
+         {},
+         true,
+         true,
+         true},
+        {"unknown https, redirect",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {.redirect = true}),
+         {},
+         {},
+         true,
+         true,
+         true},
+        {"top https, another frame, no gesture",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::top, {}),
+         {},
+         {},
+         true,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +405,7 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         bool judged = false;
         ASSERT_TRUE(build_main(app, [&](const url::Url&) {
                         judged = true;
-                        NavigationVerdict verdict{.proceed = false, .handoff = {}};
+                        NavigationVerdict verdict{.proceed = c.answer, .handoff = {}};
                         if (c.verdict_handoff) verdict.handoff = std::string(*c.verdict_handoff);
                         return verdict;
                     }).has_value());
@@ -283,7 +413,8 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         const backend::NavigationOutcome outcome =
             platform.windows[0]->events->navigation_starting(c.destination, c.facts);
         EXPECT_EQ(judged, c.judged);
-        EXPECT_EQ(outcome.proceed, !c.judged);
+        EXPECT_EQ(outcome.proceed, c.proceeds);
+        EXPECT_EQ(outcome.cancel_if_top_level, c.cancel_if_top);
         EXPECT_EQ(outcome.handoff_if_top_level,
                   c.if_top ? std::optional<std::string>(*c.if_top) : std::nullopt);
         // Nothing is opened inside the engine's handler, only from the event loop after it.
@@ -295,24 +426,36 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
     }
 }
 
-// A window hands off a burst of 4, then 2 a second, each address at most once a second;
-// what exceeds that is dropped with one line on standard error for the whole run.
+// A window hands off a burst, then so many a second, each address at most once within
+// the repeat window; what exceeds that is dropped with one line on standard error for the
+// whole run.
 TEST(WindowEvents, HandOffsAreRateLimitedPerWindow) {
     App app = build_app();
     ASSERT_TRUE(build_main(app).has_value());
     FakePlatform& platform = *testing::last_platform();
     backend::WindowEvents& events = *platform.windows[0]->events;
+    const int burst = static_cast<int>(window_handoff_limits.burst);
     ::testing::internal::CaptureStderr();
-    for (int i = 1; i <= 4; ++i)
+    std::vector<std::string> expected;
+    for (int i = 1; i <= burst; ++i) {
+        expected.push_back("tel:" + std::to_string(i));
+        events.hand_off(expected.back());
+    }
+    events.hand_off(expected.back());  // the same address again at once
+    for (int i = burst + 1; i <= 2 * burst; ++i)
         events.hand_off("tel:" + std::to_string(i));
-    events.hand_off("tel:4");  // the same address again at once
-    for (int i = 5; i <= 8; ++i)
-        events.hand_off("tel:" + std::to_string(i));
+    // The allowance refills one hand-off per 1/per_second: not yet at 0.8 of it, at 1.2.
+    const auto refill = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / window_handoff_limits.per_second));
+    platform.clock += refill * 8 / 10;
+    events.hand_off("tel:refilling");
+    platform.clock += refill * 4 / 10;
+    expected.push_back("tel:refilled");
+    events.hand_off(expected.back());
     const std::string log = ::testing::internal::GetCapturedStderr();
     platform.run_posted();
-    EXPECT_EQ(platform.launched, (std::vector<std::string>{"tel:1", "tel:2", "tel:3", "tel:4"}));
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("window main: dropping hand-offs"), std::string::npos) << log;
+    EXPECT_EQ(platform.launched, expected);
+    EXPECT_EQ(log, "window main: " + rate_drop_report(window_handoff_limits) + "\n");
 }
 
 // Issue: a text longer than a Windows command line can carry is dropped, with one line.
@@ -337,7 +480,7 @@ TEST(WindowEvents, HandOffsLongerThanACommandLineAreDropped) {
 TEST(HandoffLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
     using Admission = HandoffLimiter::Admission;
     using std::chrono::milliseconds;
-    HandoffLimiter limiter;
+    HandoffLimiter limiter({.burst = 4, .per_second = 2, .repeat_window = std::chrono::seconds(1)});
     const auto t0 = HandoffLimiter::Clock::time_point{} + std::chrono::hours(1);
     struct Step {
         int at_ms;
@@ -365,6 +508,47 @@ TEST(HandoffLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
     for (const Step& step : steps) {
         SCOPED_TRACE(std::to_string(step.at_ms) + " " + std::string(step.text));
         EXPECT_EQ(limiter.admit(step.text, t0 + milliseconds(step.at_ms)), step.expected);
+    }
+}
+
+TEST(HandoffLimiter, FractionalLimitsAreKeptAndReported) {
+    using Admission = HandoffLimiter::Admission;
+    using std::chrono::milliseconds;
+    const HandoffLimits limits{.burst = 1.5, .per_second = 0.5, .repeat_window = milliseconds(250)};
+    HandoffLimiter limiter(limits);
+    const auto t0 = HandoffLimiter::Clock::time_point{} + std::chrono::hours(1);
+    struct Step {
+        int at_ms;
+        std::string_view text;
+        Admission expected;
+    };
+    constexpr Step steps[] = {
+        {0, "a", Admission::admitted},     // 0.5 left
+        {0, "b", Admission::over_rate},    // not rounded up to a whole hand-off
+        {300, "a", Admission::over_rate},  // 0.65: no longer a repeat, still over the rate
+        {990, "b", Admission::over_rate},  // 0.995
+        {1010, "b", Admission::admitted},  // 1.005
+        {4000, "c", Admission::admitted},  // refilled to 1.5, not beyond
+        {4000, "d", Admission::over_rate},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.at_ms) + " " + std::string(step.text));
+        EXPECT_EQ(limiter.admit(step.text, t0 + milliseconds(step.at_ms)), step.expected);
+    }
+
+    struct Report {
+        HandoffLimits limits;
+        std::vector<std::string_view> says;
+    };
+    const Report reports[] = {
+        {{2, 4, std::chrono::seconds(1)}, {"beyond 4 a second", "bursts of 2)", "within 1 s"}},
+        {limits, {"beyond 0.5 a second", "bursts of 1.5)", "within 0.25 s"}},
+        {{1, 2.25, milliseconds(1500)}, {"beyond 2.25 a second", "bursts of 1)", "within 1.5 s"}},
+    };
+    for (const Report& report : reports) {
+        const std::string line = rate_drop_report(report.limits);
+        for (const std::string_view part : report.says)
+            EXPECT_NE(line.find(part), std::string::npos) << line << " lacks " << part;
     }
 }
 
@@ -423,6 +607,35 @@ TEST(AppRun, AFailingHookEndsTheProcessFast) {
         },
         ::testing::ExitedWithCode(testing::fake_terminate_status),
         "^Failed to setup app: error encountered during setup hook: no window for you\n$");
+}
+
+// A window its user closed while it was being built ends the program as the last close
+// does: status 0, nothing said. Any other failure to build it fails the set-up.
+TEST(AppRun, AWindowClosedWhileBeingBuiltEndsQuietly) {
+    struct Case {
+        Error::Kind kind;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Error::Kind::closed_by_user, 0, "^$"},
+        {Error::Kind::failure, testing::fake_terminate_status,
+         "^Failed to setup app: error encountered during setup hook: no windows today\n$"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                App app = build_app([](App& running) -> Result<void> {
+                    auto built = build_main(running);
+                    if (!built) return qv::unexpected(std::move(built).error());
+                    return {};
+                });
+                testing::last_platform()->fail_windows = true;
+                testing::last_platform()->window_failure = c.kind;
+                app.run();
+            },
+            ::testing::ExitedWithCode(c.status), c.said);
+    }
 }
 
 TEST(AppRun, TheHookRunsOnceWhenTheLoopIsReady) {

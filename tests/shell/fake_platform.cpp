@@ -28,7 +28,7 @@ int FakePlatform::run(std::function<void()> ready) {
 
 Result<std::unique_ptr<backend::NativeWindow>> FakePlatform::create_window(
     const backend::WindowSpec& spec, backend::WindowEvents& events) {
-    if (fail_windows) return fail("no windows today");
+    if (fail_windows) return qv::unexpected(Error("no windows today", window_failure));
     auto window = std::make_unique<FakeWindow>();
     window->spec = spec;
     window->events = &events;

@@ -2,6 +2,7 @@
 // what the core asks of it and lets the test play the windows' events.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ class FakePlatform final : public backend::Platform {
     int run(std::function<void()> ready) override;
     void quit(int status) override { quit_status = status; }
     void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+    [[nodiscard]] std::chrono::steady_clock::time_point now() const override { return clock; }
     Result<std::unique_ptr<backend::NativeWindow>> create_window(
         const backend::WindowSpec& spec, backend::WindowEvents& events) override;
     Result<void> launch(std::string_view address, std::optional<std::string_view> program) override;
@@ -38,7 +40,11 @@ class FakePlatform final : public backend::Platform {
     // Runs what was posted so far, as the event loop would; returns how many ran.
     std::size_t run_posted();
     int quit_status = -1;
+    // Stands still unless a test moves it.
+    std::chrono::steady_clock::time_point clock{};
     bool fail_windows = false;
+    // What a window that fails reports.
+    Error::Kind window_failure = Error::Kind::failure;
 };
 
 // The platform the last create_platform() made (owned by the application).

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "qv_browser_settings.hpp"
+
 namespace qv::shell::win32 {
 namespace {
 
@@ -97,49 +99,53 @@ class FakeSettings final : public ICoreWebView2Settings9 {
     int level_;
 };
 
-const std::vector<FakeSettings::Call> all_settings = {
-    {"IsStatusBarEnabled", FALSE},
-    {"AreDefaultContextMenusEnabled", TRUE},
-    {"IsZoomControlEnabled", FALSE},
-    {"AreDevToolsEnabled", FALSE},
-    {"IsScriptEnabled", TRUE},
-    {"IsGeneralAutofillEnabled", TRUE},
-    {"IsPinchZoomEnabled", FALSE},
-    {"IsSwipeNavigationEnabled", FALSE},
-    {"IsNonClientRegionSupportEnabled", TRUE},
+struct Listed {
+    FakeSettings::Call call;
+    int level;  // the ICoreWebView2SettingsN that carries it
 };
 
-std::vector<FakeSettings::Call> first(std::size_t count) {
-    return {all_settings.begin(), all_settings.begin() + static_cast<std::ptrdiff_t>(count)};
+// The list every web view gets (browser_settings.json), in its order.
+const std::vector<Listed> listed = {
+#define QV_LISTED(Interface, Name, Value, Level) {{#Name, Value}, Level},
+    QV_BROWSER_SETTINGS(QV_LISTED)
+#undef QV_LISTED
+};
+
+// What a runtime offering the settings interfaces up to `level` is asked to set: the
+// listed settings in order, those of later interfaces left out.
+std::vector<FakeSettings::Call> expected_up_to(int level) {
+    std::vector<FakeSettings::Call> calls;
+    for (const Listed& setting : listed) {
+        if (setting.level <= level) calls.push_back(setting.call);
+    }
+    return calls;
 }
 
 TEST(BrowserSettings, AppliedInOrderAndSkippedWhereTheRuntimeIsOlder) {
-    struct Case {
-        int level;
-        std::vector<FakeSettings::Call> expected;
-    };
-    const Case cases[] = {
-        {9, all_settings}, {8, first(8)},  // no Settings9: non-client regions skipped
-        {6, first(8)},     {5, first(7)}, {4, first(6)}, {3, first(5)}, {1, first(5)},
-    };
-    for (const Case& c : cases) {
-        FakeSettings settings(c.level);
+    for (int level = 1; level <= 9; ++level) {
+        FakeSettings settings(level);
         const auto applied = apply_browser_settings(&settings);
-        EXPECT_TRUE(applied) << "level " << c.level << ": " << applied.error().text();
-        EXPECT_EQ(settings.calls, c.expected) << "level " << c.level;
+        EXPECT_TRUE(applied) << "level " << level << ": " << applied.error().text();
+        EXPECT_EQ(settings.calls, expected_up_to(level)) << "level " << level;
     }
 }
 
 TEST(BrowserSettings, ARefusedSettingStopsTheBuildWithItsCode) {
-    FakeSettings settings(9);
-    settings.refuse = "IsZoomControlEnabled";
-    const auto applied = apply_browser_settings(&settings);
-    ASSERT_FALSE(applied);
-    EXPECT_NE(
-        applied.error().text().find("Setting IsZoomControlEnabled failed: HRESULT 0x80070005"),
-        std::string::npos)
-        << applied.error().text();
-    EXPECT_EQ(settings.calls, first(3));
+    // Each listed setting refused in turn: the ones before it and itself were set.
+    for (std::size_t refused = 0; refused < listed.size(); ++refused) {
+        const std::string name = listed[refused].call.first;
+        FakeSettings settings(9);
+        settings.refuse = name;
+        const auto applied = apply_browser_settings(&settings);
+        ASSERT_FALSE(applied) << name;
+        EXPECT_NE(applied.error().text().find("Setting " + name + " failed: HRESULT 0x80070005"),
+                  std::string::npos)
+            << applied.error().text();
+        std::vector<FakeSettings::Call> expected;
+        for (std::size_t i = 0; i <= refused; ++i)
+            expected.push_back(listed[i].call);
+        EXPECT_EQ(settings.calls, expected);
+    }
 }
 
 TEST(BrowserSettings, AQueryFailureOtherThanMissingInterfaceIsAnError) {
@@ -149,7 +155,7 @@ TEST(BrowserSettings, AQueryFailureOtherThanMissingInterfaceIsAnError) {
     ASSERT_FALSE(applied);
     EXPECT_NE(applied.error().text().find("0x8000FFFF"), std::string::npos)
         << applied.error().text();
-    EXPECT_EQ(settings.calls, first(5));
+    EXPECT_EQ(settings.calls, expected_up_to(3));
 }
 
 }  // namespace

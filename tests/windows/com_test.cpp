@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+
 namespace qv::shell::win32 {
 namespace {
 
@@ -43,6 +49,41 @@ TEST(Com, QueryInterfaceAnswersOnlyForWhatTheObjectImplements) {
     com_ptr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> other;
     EXPECT_EQ(handler.query(other), E_NOINTERFACE);
     EXPECT_EQ(references(handler.get()), 1u);
+}
+
+// What WebView2 calls must never let an exception unwind into its frames: each throw
+// fails the call with E_FAIL, and only a handler's first is reported.
+TEST(Com, AThrowingCallbackFailsItsInvokeAndReportsOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"std::exception", [] { throw std::runtime_error("parse failed"); }, "parse failed"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "bad_alloc"},
+        {"not an exception", [] { throw 7; }, "unknown type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        auto handler = make_callback<ICoreWebView2ExecuteScriptCompletedHandler>(
+            [&](HRESULT, LPCWSTR) -> HRESULT {
+                ++calls;
+                c.fault();
+                return S_OK;
+            });
+        ::testing::internal::CaptureStderr();
+        const HRESULT first = handler->Invoke(S_OK, L"");
+        const HRESULT second = handler->Invoke(S_OK, L"");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, E_FAIL);
+        EXPECT_EQ(second, E_FAIL);
+        EXPECT_EQ(calls, 2);
+        // One line, for the first throw, saying what was thrown.
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(c.reported), std::string::npos) << said;
+    }
 }
 
 TEST(Com, CoTaskMemStringsCopyAndRelease) {

@@ -2,32 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <string>
 
+#include "punycode.hpp"
 #include "qv/app_config.hpp"
 #include "qv_program_names.hpp"
+#include "utf8.hpp"
 
 namespace qv::bench {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // JavaScript's encodeURIComponent, which the page script applies to hand-off targets.
 std::string encode_component(std::string_view text) {
@@ -96,7 +80,7 @@ std::string distinct_host(std::size_t size, bool encoded) {
     std::string unit;
     for (std::size_t i = 0;; ++i) {
         unit.clear();
-        append_utf8(unit, distinct_code_point(i));
+        url::detail::append_utf8(unit, distinct_code_point(i));
         if (encoded) unit = encode_component(unit);
         if (host.size() + unit.size() > size) return host;
         host += unit;
@@ -116,40 +100,30 @@ std::string distinct_label_direct(std::size_t size) {
            "/";
 }
 
-// A Punycode label (after "xn--") whose decoding inserts every code point at the front of
-// what is decoded so far: U+E000 first, then one more than the previous each time.
+// The Punycode label (after "xn--") of U+E000 + n - 1, ..., U+E001, U+E000: its decoding
+// inserts every code point at the front of what is decoded so far, U+E000 first. The
+// label of n + 1 code points extends that of n, so the shortest one of at least `digits`
+// characters (or the longest there is) is searched for.
 std::string front_inserting_punycode(std::size_t digits) {
-    constexpr std::uint32_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
-    const auto adapt = [](std::uint32_t delta, std::uint32_t points, bool first) {
-        delta = first ? delta / damp : delta / 2;
-        delta += delta / points;
-        std::uint32_t k = 0;
-        while (delta > ((base - tmin) * tmax) / 2) {
-            delta /= base - tmin;
-            k += base;
-        }
-        return k + (base - tmin + 1) * delta / (delta + skew);
+    constexpr char32_t first = 0xE000;
+    const auto label = [](std::size_t count) {
+        std::u32string text;
+        for (std::size_t i = count; i > 0; --i)
+            text.push_back(first + static_cast<char32_t>(i - 1));
+        return url::idna::punycode_encode(text).value_or(std::string());
     };
-    const auto digit = [](std::uint32_t d) {
-        return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26));
-    };
-    std::string out;
-    std::uint32_t bias = 72;
-    for (std::uint32_t length = 0; out.size() < digits && 0xE000 + length <= 0x10FFFF; ++length) {
-        // After an insertion at the front the decoder stands at 1; a delta of the current
-        // length wraps it to the front again, one code point higher.
-        const std::uint32_t delta = length == 0 ? 0xE000 - 0x80 : length;
-        std::uint32_t q = delta;
-        for (std::uint32_t k = base;; k += base) {
-            const std::uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
-            if (q < t) break;
-            out.push_back(digit(t + (q - t) % (base - t)));
-            q = (q - t) / (base - t);
+    // Each code point adds at least one digit.
+    std::size_t low = 0;
+    std::size_t high = std::min<std::size_t>(digits, 0x10FFFF - first + 1);
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (label(middle).size() >= digits) {
+            high = middle;
+        } else {
+            low = middle + 1;
         }
-        out.push_back(digit(q));
-        bias = adapt(delta, length + 1, length == 0);
     }
-    return out;
+    return label(low);
 }
 
 std::string punycode_front_inserts(std::size_t size) {

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Benchmark, not a test: cold start to the first committed load, and memory (PSS of the
-program and every process it started), of QUARVEL's Linux edition and of Debian's
-Chromium opening the same local page as an app window (`chromium --app=`), side by
-side in one run under Xvfb. Prints the medians and the ratios.
+program and every process it started), of QUARVEL's Linux edition, of a bare WebKitGTK
+window with no shell (bare_webkit.c: the same engine, page, network and compositing
+choice) and of Debian's Chromium opening the same page as an app window (`chromium
+--app=`), side by side in one run under Xvfb. Prints the medians and the ratios: to the
+bare window, what the shell itself costs; to Chromium, what the choice of engine saves.
 
-    tools/bench/startup.py <quarvel-desktop-e2e> [runs]
+    tools/bench/startup.py <quarvel-desktop-e2e> [runs] [bare_webkit]
 
 The program is the end-to-end test build (it reaches the made-up web application host
-through the local fixture network); every run starts with an empty profile.
+through the local fixture network); bare_webkit is found in the same build tree unless
+given. Every run starts with an empty profile.
 """
 
 import os
@@ -62,9 +65,13 @@ def measure(desktop, command, env):
 def main():
     program = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    bare = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(
+        os.path.dirname(os.path.dirname(program)), "tools", "bench", "bare_webkit")
+    if not os.access(bare, os.X_OK):
+        sys.exit("no bare WebKitGTK window at %s (build the target bare_webkit)" % bare)
     chromium = shutil.which("chromium")
     desktop = Desktop(pages=PAGES)
-    results = {"quarvel": [], "chromium": []}
+    results = {"quarvel": [], "bare": [], "chromium": []}
     try:
         fixture = desktop.fixture
         spki = subprocess.run(
@@ -79,6 +86,7 @@ def main():
                               XDG_CACHE_HOME=os.path.join(profile, "cache"),
                               GST_REGISTRY=os.path.join(desktop.folder, "gst-registry.bin"))
             results["quarvel"].append(measure(desktop, [program], env))
+            results["bare"].append(measure(desktop, [bare, "https://%s/" % APP_HOST], env))
             if chromium:
                 command = [chromium, "--app=https://%s/" % APP_HOST,
                            "--user-data-dir=" + os.path.join(profile, "chromium"),
@@ -88,8 +96,8 @@ def main():
                            "--disable-background-networking", "--disable-component-update",
                            "--disable-sync", "--no-sandbox", "--password-store=basic"]
                 results["chromium"].append(measure(desktop, command, env))
-            print("run %d: quarvel %.3f s %.0f MiB | chromium %s" % (
-                run + 1, *results["quarvel"][-1][:2],
+            print("run %d: quarvel %.3f s %.0f MiB | bare %.3f s %.0f MiB | chromium %s" % (
+                run + 1, *results["quarvel"][-1][:2], *results["bare"][-1][:2],
                 "%.3f s %.0f MiB" % results["chromium"][-1][:2] if chromium else "-"),
                 flush=True)
     finally:
@@ -100,12 +108,14 @@ def main():
 
     print()
     print("%-10s %14s %14s %10s" % ("", "start (s)", "PSS (MiB)", "processes"))
-    for name in ("quarvel", "chromium"):
+    for name in ("quarvel", "bare", "chromium"):
         if results[name]:
             print("%-10s %14.3f %14.1f %10d" % (name, median(name, 0), median(name, 1),
                                                 results[name][-1][2]))
+    print()
+    print("ratio quarvel/bare (the shell's own cost): start %.2f, memory %.2f"
+          % (median("quarvel", 0) / median("bare", 0), median("quarvel", 1) / median("bare", 1)))
     if results["chromium"]:
-        print()
         print("ratio quarvel/chromium: start %.2f (goal <= 0.75), memory %.2f (goal <= 0.60)"
               % (median("quarvel", 0) / median("chromium", 0),
                  median("quarvel", 1) / median("chromium", 1)))

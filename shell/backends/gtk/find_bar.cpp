@@ -11,10 +11,6 @@ namespace {
 
 constexpr guint find_options =
     WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-// Counting stops here, so a search costs at most this many matches however long the page.
-constexpr guint max_matches = 1000;
-// Answers that never come (a page that goes away mid-search) must not pile up.
-constexpr std::size_t max_waiting = 32;
 
 GtkWidget* icon_button(const char* icon, const char* tooltip) {
     GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
@@ -30,7 +26,9 @@ FindBar::FindBar(WebKitWebView* view)
       controller_(webkit_web_view_get_find_controller(view)),
       bar_(gtk_search_bar_new()),
       entry_(gtk_search_entry_new()),
-      count_(gtk_label_new(nullptr)) {
+      count_(gtk_label_new(nullptr)),
+      engine_(controller_),
+      session_(engine_) {
     gtk_entry_set_width_chars(GTK_ENTRY(entry_), 20);
     gtk_widget_set_halign(bar_, GTK_ALIGN_END);
     gtk_widget_set_valign(bar_, GTK_ALIGN_START);
@@ -62,6 +60,8 @@ FindBar::FindBar(WebKitWebView* view)
     connections_.emplace_back(view_, "button-press-event", G_CALLBACK(&FindBar::on_page_click),
                               this);
     connections_.emplace_back(view_, "load-changed", G_CALLBACK(&FindBar::on_load), this);
+    connections_.emplace_back(view_, "web-process-terminated", G_CALLBACK(&FindBar::on_terminated),
+                              this);
 }
 
 void FindBar::open() {
@@ -70,72 +70,49 @@ void FindBar::open() {
     gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
 }
 
+void FindBar::Controller::search(const std::string& text) {
+    webkit_find_controller_search(controller_, text.c_str(), find_options,
+                                  FindSession::max_matches);
+}
+
+void FindBar::Controller::next() {
+    webkit_find_controller_search_next(controller_);
+}
+
+void FindBar::Controller::previous() {
+    webkit_find_controller_search_previous(controller_);
+}
+
+void FindBar::Controller::finish() {
+    webkit_find_controller_search_finish(controller_);
+}
+
 void FindBar::next() {
-    step(Request::next);
+    step(true);
 }
 
 void FindBar::previous() {
-    step(Request::previous);
+    step(false);
 }
 
 void FindBar::search() {
     const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
-    text_ = text != nullptr ? text : "";
-    total_ = 0;
-    index_ = 0;
-    capped_ = false;
-    if (text_.empty()) {
-        waiting_.clear();
-        webkit_find_controller_search_finish(controller_);
-        show_count();
-        return;
-    }
-    if (waiting_.size() >= max_waiting) waiting_.clear();
-    waiting_.push_back(Request::search);
-    webkit_find_controller_search(controller_, text_.c_str(), find_options, max_matches);
+    session_.search(text != nullptr ? text : "");
+    if (session_.text().empty()) show_count();
 }
 
-void FindBar::step(Request request) {
-    if (!gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_)) || text_.empty()) {
-        open();
-        return;
-    }
-    if (waiting_.size() >= max_waiting) waiting_.clear();
-    waiting_.push_back(request);
-    if (request == Request::previous) {
-        webkit_find_controller_search_previous(controller_);
-    } else {
-        webkit_find_controller_search_next(controller_);
-    }
+void FindBar::step(bool forward) {
+    if (!gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_)) || !session_.step(forward)) open();
 }
 
 void FindBar::show_count() {
-    std::string text;
-    if (text_.empty()) {
-        text = "";
-    } else if (total_ == 0) {
-        text = tr("No matches");
-    } else if (capped_) {
-        const std::string most = std::to_string(max_matches);
-        text = fill_names(
-            tr_count("More than {count} match", "More than {count} matches", max_matches),
-            {{"count", most}});
-    } else if (index_ == 0) {
-        const std::string total = std::to_string(total_);
-        text = fill_names(tr_count("{count} match", "{count} matches", total_), {{"count", total}});
-    } else {
-        const std::string index = std::to_string(index_);
-        const std::string total = std::to_string(total_);
-        // TRANSLATORS: the current match and how many there are.
-        text = fill_names(tr("{index} of {total}"), {{"index", index}, {"total", total}});
-    }
+    const std::string text = session_.label();
     gtk_label_set_text(GTK_LABEL(count_), text.c_str());
     e2e_probe("find", text.empty() ? "-" : text);
 }
 
 void FindBar::closed() {
-    waiting_.clear();
-    webkit_find_controller_search_finish(controller_);
+    session_.close();
     gtk_widget_grab_focus(GTK_WIDGET(view_));
     e2e_probe("find", "closed");
 }
@@ -166,52 +143,38 @@ void FindBar::on_mode(GObject*, GParamSpec*, gpointer data) {
     if (!gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) self->closed();
 }
 
-// WebKit's find starts at the top of the document and reports every match for a new
-// search, one match for a step. It does not say which match is current: the bar counts
-// its own steps, wrapping as the engine does.
 void FindBar::on_found(WebKitFindController*, guint count, gpointer data) {
     auto* self = static_cast<FindBar*>(data);
-    if (self->waiting_.empty()) return;
-    const Request request = self->waiting_.front();
-    self->waiting_.pop_front();
-    if (request == Request::search) {
-        self->capped_ = count == G_MAXUINT;
-        self->total_ = self->capped_ ? max_matches : count;
-        self->index_ = self->total_ > 0 ? 1 : 0;
-    } else if (self->index_ != 0 && !self->capped_) {
-        if (request == Request::next) {
-            self->index_ = self->index_ % self->total_ + 1;
-        } else {
-            self->index_ = self->index_ == 1 ? self->total_ : self->index_ - 1;
-        }
-    }
-    self->show_count();
+    if (self->session_.answered(count)) self->show_count();
 }
 
 void FindBar::on_not_found(WebKitFindController*, gpointer data) {
     auto* self = static_cast<FindBar*>(data);
-    if (self->waiting_.empty()) return;
-    self->waiting_.pop_front();
-    self->total_ = 0;
-    self->index_ = 0;
-    self->show_count();
+    if (self->session_.answered(std::nullopt)) self->show_count();
 }
 
 // A click in the page moves its selection, where the next step starts: the bar no longer
 // knows the current match's number, only how many there are.
 gboolean FindBar::on_page_click(GtkWidget*, GdkEventButton*, gpointer data) {
     auto* self = static_cast<FindBar*>(data);
-    if (self->index_ != 0 && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) {
-        self->index_ = 0;
-        self->show_count();
+    if (gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) {
+        const std::string before = self->session_.label();
+        self->session_.position_lost();
+        if (self->session_.label() != before) self->show_count();
     }
     return FALSE;
+}
+
+// Answers the ended web process owed will not come.
+void FindBar::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<FindBar*>(data)->session_.page_changed();
 }
 
 // A new document while the bar is open: find the text again in it.
 void FindBar::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<FindBar*>(data);
-    if (event == WEBKIT_LOAD_FINISHED && !self->text_.empty() &&
+    if (event == WEBKIT_LOAD_COMMITTED) self->session_.page_changed();
+    if (event == WEBKIT_LOAD_FINISHED && !self->session_.text().empty() &&
         gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) {
         self->search();
     }

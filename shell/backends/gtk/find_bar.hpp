@@ -6,10 +6,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <deque>
-#include <string>
 #include <vector>
 
+#include "find_session.hpp"
 #include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
@@ -30,10 +29,21 @@ class FindBar {
     void previous();
 
   private:
-    enum class Request { search, next, previous };
+    // The session's engine: the view's find controller.
+    class Controller final : public FindEngine {
+      public:
+        explicit Controller(WebKitFindController* controller) : controller_(controller) {}
+        void search(const std::string& text) override;
+        void next() override;
+        void previous() override;
+        void finish() override;
+
+      private:
+        WebKitFindController* controller_;
+    };
 
     void search();
-    void step(Request request);
+    void step(bool forward);
     void show_count();
     void closed();
 
@@ -46,18 +56,16 @@ class FindBar {
     static void on_not_found(WebKitFindController*, gpointer self);
     static gboolean on_page_click(GtkWidget*, GdkEventButton*, gpointer self);
     static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 
     WebKitWebView* view_;
     WebKitFindController* controller_;
     GtkWidget* bar_;
     GtkWidget* entry_;
     GtkWidget* count_;
-    std::string text_;
-    // Requests sent to the web process whose answers have not come back, oldest first.
-    std::deque<Request> waiting_;
-    unsigned total_ = 0;
-    unsigned index_ = 0;  // 1-based; 0 while unknown
-    bool capped_ = false;
+    Controller engine_;
+    FindSession session_;
+    // Last: they go first, before what they point at.
     std::vector<SignalConnection> connections_;
 };
 

@@ -24,6 +24,9 @@ namespace qv::shell::gtk::held {
 
 // The user message (UI -> web process) whose parameter, a string, is the address to hold.
 inline constexpr const char* hold_message = "qvshell.hold";
+// The user message (UI -> web process) whose parameter, a string, is an address no longer
+// to hold: the top-level document's own navigation goes there now.
+inline constexpr const char* release_message = "qvshell.release";
 // A held request's address becomes held_scheme + address: no engine knows the scheme, so
 // the load fails without sending anything.
 inline constexpr std::string_view held_scheme = "qvshell-held:";
@@ -37,13 +40,16 @@ inline constexpr std::int64_t lifetime_us = std::int64_t{10} * 1000 * 1000;
 template <class Payload>
 class Table {
   public:
+    Table() = default;
+    Table(std::size_t entries, std::size_t bytes) : max_entries_(entries), max_bytes_(bytes) {}
+
     // Keeps `address`; when the table is full, `evict` decides between dropping the oldest
     // entries (true) and refusing the new one (false). Refused: returns false.
     bool add(std::string address, Payload payload, std::int64_t now, bool evict) {
         prune(now);
-        if (address.size() > max_bytes) return false;
+        if (address.size() > max_bytes_) return false;
         while (!entries_.empty() &&
-               (entries_.size() >= max_entries || bytes_ + address.size() > max_bytes)) {
+               (entries_.size() >= max_entries_ || bytes_ + address.size() > max_bytes_)) {
             if (!evict) return false;
             drop_front();
         }
@@ -70,6 +76,11 @@ class Table {
             drop_front();
     }
 
+    void clear() noexcept {
+        entries_.clear();
+        bytes_ = 0;
+    }
+
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
     [[nodiscard]] std::size_t bytes() const noexcept { return bytes_; }
 
@@ -85,6 +96,8 @@ class Table {
         entries_.pop_front();
     }
 
+    std::size_t max_entries_ = max_entries;
+    std::size_t max_bytes_ = max_bytes;
     std::deque<Entry> entries_;
     std::size_t bytes_ = 0;
 };

@@ -1,118 +1,108 @@
 #include "offline_recovery.hpp"
 
-#include <gtk/gtk.h>
+#include <string_view>
+
+#include "qv/url/url.hpp"
+
+#include "product_page.hpp"
 
 namespace qv::shell::gtk {
 
 namespace {
 
-// Tries that a change of the network starts come at least this far apart.
-constexpr gint64 least_between_tries = G_USEC_PER_SEC;
+// The serialised origin of `address`; empty when it does not parse or its origin is
+// opaque, which matches no other.
+std::string origin_of(std::string_view address) {
+    const auto parsed = url::parse(address);
+    if (!parsed) return {};
+    std::string origin = parsed->origin();
+    return origin == "null" ? std::string() : origin;
+}
 
 }  // namespace
 
-OfflineRecovery::OfflineRecovery(WebKitWebView* view)
+OfflineRecovery::OfflineRecovery(WebKitWebView* view, std::string_view app_address)
     : view_(retain(view)),
       monitor_(retain(g_network_monitor_get_default())),
-      settings_(retain(gtk_settings_get_default())) {
+      settings_(retain(gtk_settings_get_default())),
+      app_origin_(origin_of(app_address)) {
     if (monitor_) {
-        network_handler_ = g_signal_connect(monitor_.get(), "network-changed",
-                                            G_CALLBACK(&OfflineRecovery::on_network_changed), this);
+        connections_.emplace_back(monitor_.get(), "network-changed",
+                                  G_CALLBACK(&OfflineRecovery::on_network_changed), this);
     }
     if (settings_) {
-        theme_handler_ =
-            g_signal_connect(settings_.get(), "notify::gtk-application-prefer-dark-theme",
-                             G_CALLBACK(&OfflineRecovery::on_theme_changed), this);
+        for (const char* setting :
+             {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
+            connections_.emplace_back(settings_.get(), setting,
+                                      G_CALLBACK(&OfflineRecovery::on_theme_changed), this);
+        }
     }
+    connections_.emplace_back(view_.get(), "load-changed",
+                              G_CALLBACK(&OfflineRecovery::on_load_changed), this);
 }
 
-OfflineRecovery::~OfflineRecovery() {
-    cancel_timer();
-    if (network_handler_ != 0) g_signal_handler_disconnect(monitor_.get(), network_handler_);
-    if (theme_handler_ != 0) g_signal_handler_disconnect(settings_.get(), theme_handler_);
+bool OfflineRecovery::own_origin(const char* uri) const {
+    return !app_origin_.empty() && origin_of(uri) == app_origin_;
 }
 
 bool OfflineRecovery::load_failed(const char* uri, const GError* error) {
     const LoadFailure failure = classify_load_failure(error);
-    if (failure == LoadFailure::none || uri == nullptr) return false;
-    cancel_timer();
-    const bool again = failed_ && failed_->uri == uri && !failed_->count_afresh;
-    const unsigned attempts = again ? failed_->attempts + 1 : 0;
-    failed_ = Failed{.uri = uri,
+    if (failure == LoadFailure::none || uri == nullptr || !own_origin(uri)) {
+        retries_.stopped();
+        return false;
+    }
+    retries_.failed({.uri = uri,
                      .failure = failure,
-                     .reason = error->message != nullptr ? error->message : "",
-                     .attempts = attempts};
-    show();
-    if (failure == LoadFailure::network) schedule(retry_delay_seconds(attempts) * 1000);
+                     .reason = error->message != nullptr ? error->message : ""});
     return true;
 }
 
 void OfflineRecovery::committed() {
-    if (showing_page_) {
-        showing_page_ = false;
-        return;
-    }
-    // A real document: nothing of the failure stays.
-    cancel_timer();
-    failed_.reset();
+    retries_.committed();
 }
 
-void OfflineRecovery::show() {
+void OfflineRecovery::show_page(const FailedLoad& failed) {
     const char* product = g_get_application_name();
     const std::string page = offline_page_html({.product_name = product ? product : "",
-                                                .failure = failed_->failure,
-                                                .reason = failed_->reason,
+                                                .failure = failed.failure,
+                                                .reason = failed.reason,
                                                 .dark = desktop_is_dark(settings_.get())});
-    showing_page_ = true;
     // The page stands in for the failed address: it is the document of that address in
     // history, and reloading it loads the address again.
-    webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failed_->uri.c_str(),
-                                        failed_->uri.c_str());
+    webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failed.uri.c_str(),
+                                        failed.uri.c_str());
 }
 
-void OfflineRecovery::schedule(guint milliseconds) {
-    cancel_timer();
-    timer_ = g_timeout_add(milliseconds, &OfflineRecovery::on_timer, this);
+void OfflineRecovery::arm(unsigned milliseconds) {
+    timer_.set(g_timeout_add(milliseconds, &OfflineRecovery::on_timer, this));
 }
 
-void OfflineRecovery::retry() {
-    cancel_timer();
-    last_try_ = g_get_monotonic_time();
+void OfflineRecovery::disarm() {
+    timer_.reset();
+}
+
+void OfflineRecovery::reload() {
     webkit_web_view_reload(view_.get());
-}
-
-void OfflineRecovery::cancel_timer() noexcept {
-    if (timer_ != 0) g_source_remove(timer_);
-    timer_ = 0;
 }
 
 gboolean OfflineRecovery::on_timer(gpointer data) {
     auto* self = static_cast<OfflineRecovery*>(data);
-    self->timer_ = 0;
-    if (!self->failed_) return G_SOURCE_REMOVE;
-    if (self->showing_page_) {
-        // The page is still on its way in; a reload now would stop it unseen.
-        self->schedule(100);
-    } else {
-        self->retry();
-    }
+    self->timer_.forget();
+    self->retries_.timer(g_get_monotonic_time());
     return G_SOURCE_REMOVE;
 }
 
 void OfflineRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-    auto* self = static_cast<OfflineRecovery*>(data);
-    if (!available || !self->failed_ || self->failed_->failure != LoadFailure::network) return;
-    // The network is back: try at once (a monitor that reports many changes gets a try a
-    // second at most), and from the shortest delay again if that fails.
-    self->failed_->count_afresh = true;
-    const gint64 since = g_get_monotonic_time() - self->last_try_;
-    const gint64 wait = since >= least_between_tries ? 0 : least_between_tries - since;
-    self->schedule(static_cast<guint>(wait / 1000));
+    if (available)
+        static_cast<OfflineRecovery*>(data)->retries_.network_available(g_get_monotonic_time());
 }
 
 void OfflineRecovery::on_theme_changed(GObject*, GParamSpec*, gpointer data) {
-    auto* self = static_cast<OfflineRecovery*>(data);
-    if (self->failed_ && !self->showing_page_) self->show();
+    static_cast<OfflineRecovery*>(data)->retries_.theme_changed();
+}
+
+void OfflineRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<OfflineRecovery*>(data)->retries_.started();
 }
 
 }  // namespace qv::shell::gtk

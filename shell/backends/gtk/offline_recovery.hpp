@@ -1,24 +1,29 @@
-// A window's way back from a failed top-level load: the offline page in place of the
-// document that could not be loaded, under that document's address, and new tries of
-// that address when the network comes back (GNetworkMonitor) and after growing delays
-// while it stays down. A certificate failure gets the page and no tries.
+// A window's way back from a failed top-level load of the application's own origin: the
+// offline page in place of the document that could not be loaded, under that document's
+// address, and new tries of that address when the network comes back (GNetworkMonitor)
+// and after growing delays while it stays down (offline_retries.hpp). A certificate
+// failure gets the page and no tries. A page of any other origin keeps the engine's own
+// error: the product's page never speaks for another site, nor tries it again.
 #pragma once
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gobject_ptr.hpp"
-#include "offline_page.hpp"
+#include "offline_retries.hpp"
+#include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
 
-class OfflineRecovery {
+class OfflineRecovery final : private RecoveryActions {
   public:
-    explicit OfflineRecovery(WebKitWebView* view);
-    ~OfflineRecovery();
+    // `app_address`: an address of the application's own origin (its first page).
+    OfflineRecovery(WebKitWebView* view, std::string_view app_address);
     OfflineRecovery(const OfflineRecovery&) = delete;
     OfflineRecovery& operator=(const OfflineRecovery&) = delete;
 
@@ -30,32 +35,27 @@ class OfflineRecovery {
     void committed();
 
   private:
-    struct Failed {
-        std::string uri;
-        LoadFailure failure = LoadFailure::network;
-        std::string reason;
-        unsigned attempts = 0;
-        bool count_afresh = false;  // the network came back since the last try
-    };
+    [[nodiscard]] bool own_origin(const char* uri) const;
 
-    void show();
-    void schedule(guint milliseconds);
-    void retry();
-    void cancel_timer() noexcept;
+    void show_page(const FailedLoad& failed) override;
+    void arm(unsigned milliseconds) override;
+    void disarm() override;
+    void reload() override;
+
     static gboolean on_timer(gpointer self);
     static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
     static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GNetworkMonitor> monitor_;
     GObjectPtr<GtkSettings> settings_;
-    std::optional<Failed> failed_;
-    // The next commit is the offline page's own.
-    bool showing_page_ = false;
-    guint timer_ = 0;
-    gulong network_handler_ = 0;
-    gulong theme_handler_ = 0;
-    gint64 last_try_ = 0;
+    // The application's origin, serialised; empty when it has none (an opaque origin).
+    std::string app_origin_;
+    OfflineRetries retries_{*this};
+    SourceId timer_;
+    // Last: they go first, before what they point at.
+    std::vector<SignalConnection> connections_;
 };
 
 }  // namespace qv::shell::gtk

@@ -5,14 +5,10 @@ namespace qv::shell::gtk {
 PinchGuard::PinchGuard(GtkWidget* view) : view_(view), zoom_(adopt(gtk_gesture_zoom_new(view))) {
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(zoom_.get()),
                                                GTK_PHASE_CAPTURE);
-    g_signal_connect(zoom_.get(), "begin", G_CALLBACK(&PinchGuard::on_begin), nullptr);
+    connections_.emplace_back(zoom_.get(), "begin", G_CALLBACK(&PinchGuard::on_begin), nullptr);
     gtk_widget_add_events(view_, GDK_TOUCHPAD_GESTURE_MASK);
     // A touchpad pinch that reaches the view past the gesture still stops here.
-    g_signal_connect(view_, "event", G_CALLBACK(&PinchGuard::on_event), this);
-}
-
-PinchGuard::~PinchGuard() {
-    g_signal_handlers_disconnect_by_data(view_, this);
+    connections_.emplace_back(view_, "event", G_CALLBACK(&PinchGuard::on_event), nullptr);
 }
 
 void PinchGuard::on_begin(GtkGesture* gesture, GdkEventSequence*, gpointer) {

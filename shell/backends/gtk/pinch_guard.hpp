@@ -5,14 +5,16 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
 #include "gobject_ptr.hpp"
+#include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
 
 class PinchGuard {
   public:
     explicit PinchGuard(GtkWidget* view);
-    ~PinchGuard();
     PinchGuard(const PinchGuard&) = delete;
     PinchGuard& operator=(const PinchGuard&) = delete;
 
@@ -22,6 +24,7 @@ class PinchGuard {
 
     GtkWidget* view_;
     GObjectPtr<GtkGesture> zoom_;
+    std::vector<SignalConnection> connections_;
 };
 
 }  // namespace qv::shell::gtk

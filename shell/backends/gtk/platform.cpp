@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "backend.hpp"
@@ -55,20 +56,24 @@ class GtkPlatform final : public Platform {
 
     Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
                                                         WindowEvents& events) override {
-        if (!context_) {
-            auto context = gtk::create_web_context(identifier_, package_name_);
-            if (!context) return qv::unexpected(context.error());
-            context_ = std::move(*context);
-            gtk::keep_permissions(context_.get(),
+        if (!profile_) {
+            auto profile = gtk::create_web_context(identifier_, package_name_);
+            if (!profile) return qv::unexpected(profile.error());
+            profile_ = std::move(*profile);
+            gtk::keep_permissions(profile_->context.get(),
                                   gtk::profile_paths(identifier_).data / "permissions",
                                   gtk::origin_of(spec.first_address.c_str()));
         }
-        return std::unique_ptr<NativeWindow>(gtk::WebWindow::create(context_.get(), spec, events));
+        return std::unique_ptr<NativeWindow>(
+            gtk::WebWindow::create(profile_->context.get(), spec, events, profile_->user_umask));
     }
 
     Result<void> launch(std::string_view address,
                         std::optional<std::string_view> program) override {
-        return gtk::open_address(address, program);
+        // Before the profile, this process still has the umask it was started with.
+        const auto user_umask =
+            profile_ ? std::optional<mode_t>(profile_->user_umask) : std::nullopt;
+        return gtk::open_address(address, program, user_umask);
     }
 
   private:
@@ -82,7 +87,7 @@ class GtkPlatform final : public Platform {
     std::string identifier_;
     std::string package_name_;
     gtk::DesktopTheme theme_;
-    gtk::GObjectPtr<WebKitWebContext> context_;
+    std::optional<gtk::WebProfile> profile_;
     std::function<void()> ready_;
     int status_ = 0;
 };

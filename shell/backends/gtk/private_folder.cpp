@@ -7,26 +7,14 @@
 #include <cerrno>
 #include <system_error>
 
+#include "file_descriptor.hpp"
+
 namespace qv::shell::gtk {
 
 namespace {
 
 constexpr mode_t user_only = 0700;
 constexpr mode_t others_bits = 0077;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const noexcept { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Through a descriptor of the folder itself, never a symbolic link at the path.
 void close_to_others(const std::filesystem::path& folder) {
@@ -58,8 +46,8 @@ Result<void> ensure_private_folder(const std::filesystem::path& folder) {
     return {};
 }
 
-void keep_new_files_private() noexcept {
-    ::umask(others_bits);
+mode_t keep_new_files_private() noexcept {
+    return ::umask(others_bits);
 }
 
 }  // namespace qv::shell::gtk

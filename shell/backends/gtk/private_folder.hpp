@@ -2,6 +2,8 @@
 // the user alone, as browsers keep their profiles.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 #include "qv/shell/error.hpp"
@@ -15,7 +17,9 @@ namespace qv::shell::gtk {
 Result<void> ensure_private_folder(const std::filesystem::path& folder);
 
 // From now on, files and folders that this process and the browser processes it starts
-// create are the user's alone.
-void keep_new_files_private() noexcept;
+// create are the user's alone. Returns the umask this replaced: the one the program was
+// started with, which the programs it hands addresses to and the user's own documents
+// keep.
+[[nodiscard]] mode_t keep_new_files_private() noexcept;
 
 }  // namespace qv::shell::gtk

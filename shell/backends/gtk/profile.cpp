@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "private_folder.hpp"
 #include "spelling.hpp"
@@ -20,25 +21,24 @@ std::filesystem::path extension_folder(std::string_view package_name) {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
-    return program.parent_path().parent_path() / "lib" / std::string(package_name) /
-           "web-extensions";
+    return program.parent_path().parent_path() / extension_names::library_folder /
+           std::string(package_name) / extension_names::extension_folder;
 }
 
 namespace {
 constexpr const char* guard_key = "qvshell-navigation-guard";
-}
+}  // namespace
 
 bool has_navigation_guard(WebKitWebContext* context) {
     return g_object_get_data(G_OBJECT(context), guard_key) != nullptr;
 }
 
-Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identifier,
-                                                        std::string_view package_name) {
+Result<WebProfile> create_web_context(std::string_view identifier, std::string_view package_name) {
     const ProfilePaths paths = profile_paths(identifier);
     if (auto made = ensure_private_folder(paths.data); !made) return qv::unexpected(made.error());
     if (auto made = ensure_private_folder(paths.cache); !made) return qv::unexpected(made.error());
     // Before the first browser process starts: they inherit it.
-    keep_new_files_private();
+    const mode_t user_umask = keep_new_files_private();
 
     auto manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", paths.data.c_str(),
@@ -71,7 +71,7 @@ Result<GObjectPtr<WebKitWebContext>> create_web_context(std::string_view identif
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
     enable_spell_checking(context.get());
     apply_test_network(context.get(), manager.get());
-    return context;
+    return WebProfile{.context = std::move(context), .user_umask = user_umask};
 }
 
 }  // namespace qv::shell::gtk

@@ -1,8 +1,7 @@
 #include "shortcuts.hpp"
 
 #include <optional>
-
-#include "printing.hpp"
+#include <utility>
 
 namespace qv::shell::gtk {
 
@@ -55,8 +54,8 @@ std::optional<Shortcut> key_shortcut(guint keyval, GdkModifierType state, bool b
 
 }  // namespace
 
-Shortcuts::Shortcuts(GtkWindow* window, WebKitWebView* view)
-    : window_(window), view_(view), find_bar_(view) {
+Shortcuts::Shortcuts(WebKitWebView* view, PrintDialog print)
+    : view_(view), print_dialog_(std::move(print)), find_bar_(view) {
     connections_.emplace_back(view, "key-press-event", G_CALLBACK(&Shortcuts::on_key_before_page),
                               this);
     // The view's own handler sends a key to the page and stops it there; a key the page
@@ -96,7 +95,10 @@ void Shortcuts::run(Shortcut shortcut) {
             webkit_web_view_go_forward(view_);
             break;
         case Shortcut::print:
-            if (!print_.pending()) print_.set(g_idle_add(&Shortcuts::on_print, this));
+            // One print dialog at a time, the page's included.
+            if (!print_.pending() && !print_dialog_.is_open()) {
+                print_.set(g_idle_add(&Shortcuts::on_print, this));
+            }
             break;
     }
 }
@@ -148,7 +150,8 @@ gboolean Shortcuts::on_print(gpointer data) {
     if (!gtk_widget_get_mapped(GTK_WIDGET(self->view_))) return G_SOURCE_REMOVE;
     // The dialog's loop may end this window and this object: nothing of them is touched
     // once it returns.
-    print_page(self->window_, self->view_);
+    const PrintDialog print = self->print_dialog_;
+    print.print_page(self->view_);
     return G_SOURCE_REMOVE;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "find_bar.hpp"
+#include "printing.hpp"
 #include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
@@ -33,7 +34,7 @@ enum class Shortcut {
 
 class Shortcuts {
   public:
-    Shortcuts(GtkWindow* window, WebKitWebView* view);
+    Shortcuts(WebKitWebView* view, PrintDialog print);
     Shortcuts(const Shortcuts&) = delete;
     Shortcuts& operator=(const Shortcuts&) = delete;
 
@@ -51,8 +52,8 @@ class Shortcuts {
     static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
-    GtkWindow* window_;
     WebKitWebView* view_;
+    PrintDialog print_dialog_;
     FindBar find_bar_;
     bool page_gone_ = false;
     // Printing waits for a clean stack: its dialog runs a main loop of its own.

@@ -1,5 +1,11 @@
-// One signal handler connected to a GObject, disconnected when this object goes. It keeps
-// a reference to the instance, so disconnecting is safe even after GTK destroyed it.
+// One signal handler connected to a GObject, disconnected when this object goes: the
+// backend's one way to tie a handler to the C++ object it calls (its data is a C++ object,
+// not a GObject, so g_signal_connect_object cannot). A class holds its connections as
+// members declared after everything their handlers use, so they go first.
+//
+// It keeps a reference to the instance, so the instance is still there to ask when this
+// goes. A widget GTK destroyed meanwhile (gtk_widget_destroy on its window) has already
+// lost every handler: that connection is only forgotten.
 #pragma once
 
 #include <glib-object.h>
@@ -32,7 +38,9 @@ class SignalConnection {
     SignalConnection& operator=(const SignalConnection&) = delete;
 
     void reset() noexcept {
-        if (object_ && id_ != 0) g_signal_handler_disconnect(object_.get(), id_);
+        if (object_ && id_ != 0 && g_signal_handler_is_connected(object_.get(), id_)) {
+            g_signal_handler_disconnect(object_.get(), id_);
+        }
         id_ = 0;
         object_.reset();
     }

@@ -1,6 +1,8 @@
 #include "web_window.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "permission_profile.hpp"
 #include "profile.hpp"
@@ -30,6 +32,28 @@ void add_top_frame_script(WebKitUserContentManager* content, std::string_view so
     webkit_user_script_unref(script);
 }
 
+// The Navigation API tells the shell's frame watch which top-level navigations the
+// top-level document's origin starts (frame_watch.hpp); WebKitGTK ships it switched off.
+// Without it, the top-level document's own navigations hand off only on a click and
+// take the window only as its frames' would.
+void enable_navigation_api(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    bool found = false;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "NavigationAPI") {
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+            found = true;
+        }
+    }
+    webkit_feature_list_unref(features);
+    if (!found) {
+        std::fprintf(stderr,
+                     "the engine has no Navigation API: the application's own scripted "
+                     "navigations are taken as a frame's\n");
+    }
+}
+
 GdkMonitor* primary_monitor() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return nullptr;
@@ -57,7 +81,7 @@ WebWindow::WebWindow(Key, backend::WindowEvents& events, bool centered)
 
 std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
-                                             backend::WindowEvents& events) {
+                                             backend::WindowEvents& events, mode_t user_umask) {
     auto self = std::make_unique<WebWindow>(Key{}, events, spec.centered);
     self->guarded_ = has_navigation_guard(context);
     self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -66,10 +90,12 @@ std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_decorated(window, TRUE);
     self->place(spec);
-    self->build_view(context, spec);
-    g_signal_connect(self->window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), self.get());
+    self->build_view(context, spec, user_umask);
+    self->connections_.emplace_back(self->window_, "destroy", G_CALLBACK(&WebWindow::on_destroy),
+                                    self.get());
     gtk_widget_show_all(self->window_);
     gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+    self->shells_load_ = spec.first_address;
     webkit_web_view_load_uri(self->view_, spec.first_address.c_str());
     return self;
 }
@@ -89,11 +115,12 @@ void WebWindow::place(const backend::WindowSpec& spec) {
         // The frame is the window manager's and unknown until the window is mapped:
         // place by the inner size now, correct by the real frame once mapped.
         center_on_primary(window, width, height);
-        g_signal_connect(window_, "map-event", G_CALLBACK(&WebWindow::on_map), this);
+        mapped_ = SignalConnection(window_, "map-event", G_CALLBACK(&WebWindow::on_map), this);
     }
 }
 
-void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec& spec) {
+void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec& spec,
+                           mode_t user_umask) {
     content_ = adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* content = content_.get();
     add_top_frame_script(content, scripts::transport, nullptr);
@@ -102,9 +129,11 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
         add_top_frame_script(content, script, nullptr);
     const std::string received =
         std::string("script-message-with-reply-received::") + bridge_handler;
-    g_signal_connect(content, received.c_str(), G_CALLBACK(&WebWindow::on_script_message), this);
+    connections_.emplace_back(content, received.c_str(), G_CALLBACK(&WebWindow::on_script_message),
+                              this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler,
                                                                            bridge_world);
+    watch_.emplace(content, bridge_world);
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -119,22 +148,30 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    enable_navigation_api(settings);
     // Drawing without GPU compositing keeps about 90 MiB less in the web process
     // (tools/bench/startup.py); an application's pages do not need it.
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
-    g_signal_connect(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
-    g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+    // First: it sees the navigations the window's own handler takes.
+    downloads_ = std::make_unique<Downloads>(GTK_WINDOW(window_), view_, context, user_umask);
+    connections_.emplace_back(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy),
+                              this);
+    connections_.emplace_back(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
+    connections_.emplace_back(view_, "load-failed", G_CALLBACK(&WebWindow::on_load_failed), this);
+    connections_.emplace_back(view_, "notify::uri", G_CALLBACK(&WebWindow::on_uri_changed), this);
+    connections_.emplace_back(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+    connections_.emplace_back(view_, "web-process-terminated",
+                              G_CALLBACK(&WebWindow::on_terminated), this);
     // The find bar floats over the page's top right corner: it neither moves the page nor
     // counts toward the window's minimum size.
-    shortcuts_ = std::make_unique<Shortcuts>(GTK_WINDOW(window_), view_);
+    const PrintDialog print(GTK_WINDOW(window_), user_umask);
+    shortcuts_ = std::make_unique<Shortcuts>(view_, print);
     GtkWidget* layout = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
+    gtk_overlay_add_overlay(GTK_OVERLAY(layout), downloads_->bar());
     // The permission prompt sits above the page and its bars, so it covers none of them.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (PermissionStore* store = permissions_of(context)) {
@@ -143,18 +180,22 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     }
     gtk_box_pack_start(GTK_BOX(column), layout, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
-    offline_.emplace(view_);
+    offline_.emplace(view_, spec.first_address);
     crash_.emplace(view_);
-    dialogs_.emplace(GTK_WINDOW(window_), view_);
+    dialogs_.emplace(view_, print);
+    authentication_.emplace(view_);
     pinch_.emplace(GTK_WIDGET(view_));
 }
 
 void WebWindow::release_view_helpers() noexcept {
     permissions_.reset();
     pinch_.reset();
+    authentication_.reset();
     dialogs_.reset();
+    downloads_.reset();
     crash_.reset();
     offline_.reset();
+    watch_.reset();
 }
 
 WebWindow::~WebWindow() {
@@ -164,13 +205,12 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::disconnect() noexcept {
+    mapped_.reset();
+    connections_.clear();
     if (content_) {
-        g_signal_handlers_disconnect_by_data(content_.get(), this);
         webkit_user_content_manager_unregister_script_message_handler_in_world(
             content_.get(), bridge_handler, bridge_world);
     }
-    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
-    if (window_ != nullptr) g_signal_handlers_disconnect_by_data(window_, this);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -196,6 +236,8 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     } else if (event == WEBKIT_LOAD_COMMITTED) {
         self->provisional_ = false;
         self->offline_->committed();
+        self->watch_->committed();
+        self->framebusting_said_ = false;
         const char* uri = webkit_web_view_get_uri(view);
         self->committed_uri_ = uri != nullptr ? uri : "";
     }
@@ -208,7 +250,9 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*
     if (event != WEBKIT_LOAD_COMMITTED) self->provisional_ = false;
     // A load the shell stopped shows no error page; the document stays as it was.
     if (uri != nullptr && self->top_load_failed(uri)) return TRUE;
-    return self->offline_->load_failed(uri, error) ? TRUE : FALSE;
+    if (!self->offline_->load_failed(uri, error)) return FALSE;
+    if (uri != nullptr) self->shells_load_ = uri;
+    return TRUE;
 }
 
 void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
@@ -221,6 +265,13 @@ void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
     }
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
     self->committed_uri_ = uri != nullptr ? uri : "";
+}
+
+// No page is left to start anything: the next load of the document's address (a reload,
+// whoever asks for it) is the shell's own.
+void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    self->shells_load_ = self->committed_uri_;
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -243,8 +294,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
 
 gboolean WebWindow::on_map(GtkWidget* window, GdkEvent*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&WebWindow::on_map),
-                                         self);
+    self->mapped_.reset();
     GdkWindow* native = gtk_widget_get_window(window);
     if (native == nullptr) return FALSE;
     GdkRectangle frame{};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
@@ -11,8 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "authentication.hpp"
 #include "backend.hpp"
 #include "crash_recovery.hpp"
+#include "downloads.hpp"
+#include "frame_watch.hpp"
 #include "gobject_ptr.hpp"
 #include "held_navigations.hpp"
 #include "offline_recovery.hpp"
@@ -20,14 +24,16 @@
 #include "permission_prompt.hpp"
 #include "pinch_guard.hpp"
 #include "shortcuts.hpp"
+#include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
 
 class WebWindow final : public backend::NativeWindow {
   public:
+    // `user_umask`: the umask the program was started with, for the user's documents.
     static std::unique_ptr<WebWindow> create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
-                                             backend::WindowEvents& events);
+                                             backend::WindowEvents& events, mode_t user_umask);
     // Only create() can make the key, so windows are always made through it.
     class Key {
         friend class WebWindow;
@@ -44,11 +50,13 @@ class WebWindow final : public backend::NativeWindow {
 
     void decide_navigation(WebKitPolicyDecision* decision);
     void decide_redirect(WebKitPolicyDecision* decision, const std::string& address);
+    bool hold(held::Table<Pending>& table, const std::string& address, Pending handoff,
+              std::int64_t now);
     bool top_load_failed(std::string_view failing);
     void unheld_load_started();
-    [[nodiscard]] bool from_top_document(WebKitNavigationAction* action) const;
+    void framebusting_stopped();
 
-    void build_view(WebKitWebContext* context, const backend::WindowSpec& spec);
+    void build_view(WebKitWebContext* context, const backend::WindowSpec& spec, mode_t user_umask);
     void place(const backend::WindowSpec& spec);
     void disconnect() noexcept;
     void release_view_helpers() noexcept;
@@ -58,6 +66,7 @@ class WebWindow final : public backend::NativeWindow {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
     static void on_uri_changed(GObject* view, GParamSpec*, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer self);
@@ -76,18 +85,33 @@ class WebWindow final : public backend::NativeWindow {
     bool centered_ = false;
     // The web process holds back requests for us (navigation_guard.cpp).
     bool guarded_ = false;
-    // Cancelled navigations let go to the web process to be held back if top-level.
+    // Cancelled navigations let go to the web process to be held back if top-level: only
+    // those that earned a hand-off then.
     held::Table<Pending> held_;
+    // Navigations let go that must not take the window if top-level: any frame's that
+    // nobody can tell from a frame of another origin acting without the user. Pages start
+    // many, so they have a table of their own, larger (what it refuses is cancelled).
+    held::Table<Pending> framebusting_{held::max_entries * 8, held::max_bytes * 4};
+    bool framebusting_said_ = false;
+    // The address of the load the shell starts itself (the first address, the offline page
+    // standing in for a failed one), whose navigation is the shell's own.
+    std::string shells_load_;
     // Redirects cancelled while a top-level load was in progress: the top-level load's
     // own if it fails for them.
     held::Table<Pending> cancelled_redirects_;
     // Live while the view is; released before it goes.
+    std::optional<FrameWatch> watch_;
     std::optional<OfflineRecovery> offline_;
     std::optional<CrashRecovery> crash_;
+    std::unique_ptr<Downloads> downloads_;
     std::optional<PageDialogs> dialogs_;
+    std::optional<AuthenticationPrompts> authentication_;
     std::optional<PinchGuard> pinch_;
     std::optional<PermissionPrompt> permissions_;
     std::unique_ptr<Shortcuts> shortcuts_;
+    // Last: they go first, before what they point at.
+    SignalConnection mapped_;
+    std::vector<SignalConnection> connections_;
 };
 
 }  // namespace qv::shell::gtk

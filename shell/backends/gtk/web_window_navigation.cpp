@@ -1,5 +1,8 @@
 // How a window reports navigations to the shell, although WebKitGTK reports those of every
-// frame alike and does not say which frame navigates.
+// frame alike and does not say which frame navigates nor which document started it.
+#include <cstdio>
+#include <utility>
+
 #include "web_window.hpp"
 
 namespace qv::shell::gtk {
@@ -10,16 +13,28 @@ bool loads_in_frame(std::string_view address) {
     return address.starts_with("http:") || address.starts_with("https:");
 }
 
+// Loads the engine starts by itself or for the shell, which no document of a page starts.
+bool by_engine(WebKitNavigationAction* action) {
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 // Every navigation is reported as of an unknown frame, with the engine's user-gesture
-// flag; the shell decides and performs the hand-off it earns (navigation_rule.hpp). What
-// proceeds, proceeds. What is cancelled is cancelled at once when it is the top-level
-// document's own (see from_top_document) or cannot load in a frame anyway (any scheme but
-// http and https). Otherwise it may be a frame's own navigation, which loads in the frame:
-// it is let go with its request held back by the web process (held_navigations.hpp); a
-// top-level one then fails without sending anything, and only then is its hand-off, if it
-// earned one, performed.
+// flag, the frame of the user's last input and whether the top-level document's origin
+// started it (frame_watch.hpp); the shell decides and performs the hand-off it earns
+// (navigation_rule.hpp). What is cancelled is cancelled at once, unless it earned a
+// hand-off should it be top-level and could load in a frame: it is then let go with its
+// request held back by the web process (held_navigations.hpp); a top-level one fails
+// without sending anything, and only then is its hand-off performed. What proceeds but
+// must not take the window (framebusting) is held back the same way.
 void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -29,28 +44,55 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
         decide_redirect(decision, address);
         return;
     }
+    const std::int64_t now = g_get_monotonic_time();
+    const bool shells_own =
+        by_engine(action) || std::exchange(shells_load_, std::string()) == address;
     const backend::NavigationFacts facts{
         .frame = backend::NavigatingFrame::unknown,
         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
-        .by_top_document = from_top_document(action)};
+        .by_top_document = shells_own || watch_->started_by_top_origin(address, now),
+        .redirect = false,
+        .input_in_frame = watch_->input_in_frame(),
+        .top_document = committed_uri_};
     backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
+    // A frame's navigation held back for the same address must not catch this one.
+    if (facts.by_top_document && framebusting_.take(address, now) && guarded_) {
+        webkit_web_view_send_message_to_page(
+            view_,
+            webkit_user_message_new(held::release_message, g_variant_new_string(address.c_str())),
+            nullptr, nullptr, nullptr);
+    }
     if (outcome.proceed) {
+        // Without the extension it is only stopped when its load shows as top-level
+        // (unheld_load_started), which is too late to keep its request from being sent.
+        if (outcome.cancel_if_top_level &&
+            !(guarded_ ? hold(framebusting_, address, Pending{}, now)
+                       : framebusting_.add(address, Pending{}, now, /*evict=*/false))) {
+            webkit_policy_decision_ignore(decision);
+            return;
+        }
         webkit_policy_decision_use(decision);
         return;
     }
-    // Without the extension nothing can be held back: a frame's navigation is cancelled
-    // too, and the hand-off it might have earned as a top-level one is dropped.
-    if (facts.by_top_document || !loads_in_frame(address) || !guarded_ ||
-        !held_.add(address, std::move(outcome.handoff_if_top_level), g_get_monotonic_time(),
-                   /*evict=*/false)) {
+    // Only what a click made is held, so that nothing else can crowd it out.
+    if (!outcome.handoff_if_top_level || !loads_in_frame(address) ||
+        !hold(held_, address, std::move(outcome.handoff_if_top_level), now)) {
         webkit_policy_decision_ignore(decision);
         return;
     }
+    webkit_policy_decision_use(decision);
+}
+
+// Keeps `address` in `table` and has the web process hold its request back. False when
+// that cannot be done (no extension, or the table is full): the caller cancels.
+bool WebWindow::hold(held::Table<Pending>& table, const std::string& address, Pending handoff,
+                     std::int64_t now) {
+    if (!guarded_ || !table.add(address, std::move(handoff), now, /*evict=*/false)) return false;
     // Sent before the decision, on the same channel: the web process knows before it goes on.
     webkit_web_view_send_message_to_page(
         view_, webkit_user_message_new(held::hold_message, g_variant_new_string(address.c_str())),
         nullptr, nullptr, nullptr);
-    webkit_policy_decision_use(decision);
+    return true;
 }
 
 // A server redirect belongs to a load in progress. With no top-level load in progress it
@@ -62,7 +104,10 @@ void WebWindow::decide_redirect(WebKitPolicyDecision* decision, const std::strin
     if (!provisional_) {
         const backend::NavigationFacts frame{.frame = backend::NavigatingFrame::child,
                                              .user_gesture = false,
-                                             .by_top_document = false};
+                                             .by_top_document = false,
+                                             .redirect = true,
+                                             .input_in_frame = false,
+                                             .top_document = committed_uri_};
         if (events_.navigation_starting(address, frame).proceed) {
             webkit_policy_decision_use(decision);
         } else {
@@ -73,7 +118,9 @@ void WebWindow::decide_redirect(WebKitPolicyDecision* decision, const std::strin
     const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::unknown,
                                          .user_gesture = false,
                                          .by_top_document = false,
-                                         .redirect = true};
+                                         .redirect = true,
+                                         .input_in_frame = false,
+                                         .top_document = committed_uri_};
     backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
     if (outcome.proceed) {
         webkit_policy_decision_use(decision);
@@ -84,33 +131,21 @@ void WebWindow::decide_redirect(WebKitPolicyDecision* decision, const std::strin
     webkit_policy_decision_ignore(decision);
 }
 
-// A navigation that the top-level document started, with its own full address as
-// referrer, is taken as top-level at once: letting a top-level navigation go on, even one
-// held back, stops the document's loads in progress (WebKit stops them when a top-level
-// navigation proceeds). This is the page script's road for links and pop-up windows,
-// which stays on the document's origin. Under the default referrer policy a document's
-// full address goes only to its own origin, so a cross-origin frame's navigations, and
-// http frames of https pages, take the other road. A same-origin frame that the
-// top-level document navigates is taken as top-level, which errs on the safe side.
-bool WebWindow::from_top_document(WebKitNavigationAction* action) const {
-    SoupMessageHeaders* headers =
-        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-    const char* referrer =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-    if (referrer == nullptr) return false;
-    const std::string_view document(committed_uri_);
-    return document.substr(0, document.find('#')) == referrer;
-}
-
-// The top-level load's address is one the shell cancelled, yet the web process did not
-// hold it back (it would show as held_scheme): stop it before it shows, and hand off.
+// The top-level load's address is one the shell cancelled or held back, yet the web
+// process did not hold it back (it would show as held_scheme): stop it before it shows,
+// and hand off what it earned.
 void WebWindow::unheld_load_started() {
     const char* uri = webkit_web_view_get_uri(view_);
     if (uri == nullptr) return;
+    const std::int64_t now = g_get_monotonic_time();
     Pending handoff;
-    if (!held_.take(uri, g_get_monotonic_time(), &handoff)) return;
-    webkit_web_view_stop_loading(view_);
-    if (handoff) events_.hand_off(std::move(*handoff));
+    if (held_.take(uri, now, &handoff)) {
+        webkit_web_view_stop_loading(view_);
+        if (handoff) events_.hand_off(std::move(*handoff));
+    } else if (framebusting_.take(uri, now)) {
+        webkit_web_view_stop_loading(view_);
+        framebusting_stopped();
+    }
 }
 
 // A top-level load failed. If the web process held it back, or the shell cancelled its
@@ -123,12 +158,23 @@ bool WebWindow::top_load_failed(std::string_view failing) {
     if (failing.starts_with(held::held_scheme)) {
         failing.remove_prefix(held::held_scheme.size());
         ours = true;
-        (void)held_.take(failing, now, &handoff);
+        if (!held_.take(failing, now, &handoff) && framebusting_.take(failing, now)) {
+            framebusting_stopped();
+        }
     } else {
         ours = cancelled_redirects_.take(failing, now, &handoff);
     }
     if (handoff) events_.hand_off(std::move(*handoff));
     return ours;
+}
+
+// Said once for each top-level document, however often its frames try.
+void WebWindow::framebusting_stopped() {
+    if (std::exchange(framebusting_said_, true)) return;
+    std::fprintf(stderr,
+                 "cancelled a navigation of the window that a frame of another origin started "
+                 "without the user\n");
+    std::fflush(stderr);
 }
 
 }  // namespace qv::shell::gtk

@@ -1,9 +1,9 @@
 #include "browser_settings.hpp"
 
-#include <functional>
 #include <string>
 
 #include "com.hpp"
+#include "qv_browser_settings.hpp"
 #include "win_error.hpp"
 
 namespace qv::shell::win32 {
@@ -28,38 +28,14 @@ Result<void> set(const com_ptr<ICoreWebView2Settings>& settings,
 
 Result<void> apply_browser_settings(ICoreWebView2Settings* web_view_settings) {
     const auto settings = com_ptr<ICoreWebView2Settings>::copy(web_view_settings);
-    using S = ICoreWebView2Settings;
     // No user agent of our own and the browser's keyboard shortcuts left on, so nothing
     // is set through ICoreWebView2Settings2 and 3.
-    const std::function<Result<void>()> steps[] = {
-        [&] { return set(settings, &S::put_IsStatusBarEnabled, FALSE, "IsStatusBarEnabled"); },
-        [&] {
-            return set(settings, &S::put_AreDefaultContextMenusEnabled, TRUE,
-                       "AreDefaultContextMenusEnabled");
-        },
-        [&] { return set(settings, &S::put_IsZoomControlEnabled, FALSE, "IsZoomControlEnabled"); },
-        [&] { return set(settings, &S::put_AreDevToolsEnabled, FALSE, "AreDevToolsEnabled"); },
-        [&] { return set(settings, &S::put_IsScriptEnabled, TRUE, "IsScriptEnabled"); },
-        [&] {
-            return set(settings, &ICoreWebView2Settings4::put_IsGeneralAutofillEnabled, TRUE,
-                       "IsGeneralAutofillEnabled");
-        },
-        [&] {
-            return set(settings, &ICoreWebView2Settings5::put_IsPinchZoomEnabled, FALSE,
-                       "IsPinchZoomEnabled");
-        },
-        [&] {
-            return set(settings, &ICoreWebView2Settings6::put_IsSwipeNavigationEnabled, FALSE,
-                       "IsSwipeNavigationEnabled");
-        },
-        [&] {
-            return set(settings, &ICoreWebView2Settings9::put_IsNonClientRegionSupportEnabled, TRUE,
-                       "IsNonClientRegionSupportEnabled");
-        },
-    };
-    for (const auto& step : steps) {
-        if (auto done = step(); !done) return done;
+#define QV_SET(Interface, Name, Value, Level)                                     \
+    if (auto done = set(settings, &Interface::put_##Name, Value, #Name); !done) { \
+        return done;                                                              \
     }
+    QV_BROWSER_SETTINGS(QV_SET)
+#undef QV_SET
     return {};
 }
 

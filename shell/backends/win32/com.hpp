@@ -1,5 +1,6 @@
-// Owning wrappers for COM: interface pointers, callee-allocated strings, and a base for
-// the objects this backend hands to COM (completion and event handlers, options).
+// Owning wrappers for COM: the thread's apartment, interface pointers, callee-allocated
+// strings, and a base for the objects this backend hands to COM (completion and event
+// handlers, options).
 #pragma once
 
 #include <windows.h>
@@ -11,11 +12,28 @@
 #include <string_view>
 #include <utility>
 
+#include "entry_barrier.hpp"
 #include "webview2/abi.hpp"
 
 namespace qv::shell::win32 {
 
 using webview2::Iid;
+
+// COM initialised for a single-threaded apartment on this thread for as long as the
+// object lives.
+class ComApartment {
+  public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    [[nodiscard]] HRESULT result() const noexcept { return result_; }
+
+  private:
+    HRESULT result_;
+};
 
 // Owns one reference to a COM interface.
 template <class T>
@@ -108,7 +126,8 @@ class cotaskmem_string {
 };
 
 // IUnknown for an object implementing `Interfaces`; the object deletes itself when the
-// last reference goes. Create instances with make_com().
+// last reference goes. Create instances with make_com(). Methods that can throw run
+// their bodies through guard().
 template <class... Interfaces>
 class ComObject : public Interfaces... {
   public:
@@ -116,7 +135,7 @@ class ComObject : public Interfaces... {
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (IsEqualIID(iid, Iid<IUnknown>::value)) {
@@ -128,8 +147,8 @@ class ComObject : public Interfaces... {
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() noexcept override {
         const ULONG left = --refs_;
         // COM lifetime: the reference count, not a scope, decides when the object goes.
         if (left == 0) delete this;
@@ -139,9 +158,22 @@ class ComObject : public Interfaces... {
   protected:
     virtual ~ComObject() = default;
 
+    // The entry point's barrier: `body`'s result, or E_FAIL if it throws. The first
+    // exception of this object is reported on standard error, later ones only fail, so
+    // that a page that keeps provoking one cannot flood the log.
+    template <class F>
+    HRESULT guard(const char* where, F&& body) noexcept {
+        try {
+            return std::forward<F>(body)();
+        } catch (...) {
+            if (!std::exchange(exception_reported_, true)) report_caught_exception(where);
+            return E_FAIL;
+        }
+    }
+
   private:
     template <class I>
-    bool offer(REFIID iid, void** out) {
+    bool offer(REFIID iid, void** out) noexcept {
         if (!IsEqualIID(iid, Iid<I>::value)) return false;
         *out = static_cast<I*>(this);
         return true;
@@ -154,6 +186,7 @@ class ComObject : public Interfaces... {
     using First = typename first<Interfaces...>::type;
 
     std::atomic<ULONG> refs_{1};
+    bool exception_reported_ = false;
 };
 
 // Creates a COM object of type T and returns its first reference as interface I.
@@ -179,8 +212,8 @@ class Callback final : public ComObject<I> {
   public:
     explicit Callback(F f) : f_(std::move(f)) {}
     HRESULT STDMETHODCALLTYPE Invoke(typename Signature::first a,
-                                     typename Signature::second b) override {
-        return f_(a, b);
+                                     typename Signature::second b) noexcept override {
+        return this->guard("a WebView2 handler", [&] { return f_(a, b); });
     }
 
   private:

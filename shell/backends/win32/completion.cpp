@@ -7,7 +7,11 @@ namespace qv::shell::win32 {
 Result<void> await(const std::shared_ptr<bool>& done, HWND window, const char* what) {
     switch (pump_messages_until([&] { return *done || !IsWindow(window); })) {
         case WaitOutcome::completed:
-            if (!*done) return fail(std::string("The window was closed while waiting for ") + what);
+            if (!*done) {
+                return qv::unexpected(
+                    Error(std::string("The window was closed while waiting for ") + what,
+                          Error::Kind::closed_by_user));
+            }
             return {};
         case WaitOutcome::quit:
             return fail(std::string("The message loop ended while waiting for ") + what);

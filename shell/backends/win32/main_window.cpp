@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dpi.hpp"
+#include "entry_barrier.hpp"
 #include "frame_theme.hpp"
 #include "geometry.hpp"
 #include "profile_folder.hpp"
@@ -128,7 +129,8 @@ Result<void> MainWindow::open_native_window(const WindowContext& context) {
     return {};
 }
 
-LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam,
+                                       LPARAM lparam) noexcept {
     if (message == WM_NCCREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
@@ -136,7 +138,12 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wparam,
     }
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self) return DefWindowProcW(window, message, wparam, lparam);
-    return self->handle(window, message, wparam, lparam);
+    try {
+        return self->handle(window, message, wparam, lparam);
+    } catch (...) {
+        report_caught_exception("the main window's procedure");
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
 }
 
 LRESULT MainWindow::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -39,7 +39,8 @@ class MainWindow final : public backend::NativeWindow {
     MainWindow& operator=(const MainWindow&) = delete;
 
   private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam,
+                                      LPARAM lparam) noexcept;
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     Result<void> open_native_window(const WindowContext& context);
     void on_destroy(HWND window);

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "backend.hpp"
+#include "com.hpp"
 #include "dpi.hpp"
 #include "loader/loader.hpp"
 #include "main_window.hpp"
 #include "shell_open.hpp"
 #include "task_queue.hpp"
+#include "win_error.hpp"
 #include "window_icon.hpp"
 
 namespace qv::shell::backend {
@@ -20,7 +22,10 @@ class Win32Platform final : public Platform {
   public:
     explicit Win32Platform(win32::WindowContext context) : context_(std::move(context)) {}
 
-    Result<void> start() { return win32::TaskQueue::create(context_.instance, tasks_); }
+    Result<void> start() {
+        if (auto done = win32::check(apartment_.result(), "Initialising COM"); !done) return done;
+        return win32::TaskQueue::create(context_.instance, tasks_);
+    }
 
     int run(std::function<void()> ready) override {
         if (ready) ready();
@@ -50,6 +55,10 @@ class Win32Platform final : public Platform {
     }
 
   private:
+    // One apartment for the thread, for as long as the loop and what it dispatches run:
+    // WebView2 and ShellExecuteExW, in a hand-off posted before a window closed, need it.
+    // Declared first, so that it goes last.
+    win32::ComApartment apartment_;
     win32::WindowContext context_;
     win32::TaskQueue tasks_;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "entry_barrier.hpp"
 #include "win_error.hpp"
 
 namespace qv::shell::win32 {
@@ -45,10 +46,15 @@ void TaskQueue::run_next() {
     task();
 }
 
-LRESULT CALLBACK TaskQueue::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK TaskQueue::procedure(HWND window, UINT message, WPARAM wparam,
+                                      LPARAM lparam) noexcept {
     if (message == run_task) {
         auto* queue = reinterpret_cast<TaskQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (queue != nullptr) queue->run_next();
+        try {
+            if (queue != nullptr) queue->run_next();
+        } catch (...) {
+            report_caught_exception("a posted task");
+        }
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);

@@ -25,7 +25,8 @@ class TaskQueue {
     void post(std::function<void()> task);
 
   private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam,
+                                      LPARAM lparam) noexcept;
     void run_next();
 
     unique_hwnd window_;

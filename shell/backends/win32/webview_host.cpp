@@ -12,6 +12,18 @@ namespace qv::shell::win32 {
 
 using namespace webview2;
 
+namespace {
+
+// The address of the document the web view shows, as the runtime reports it; empty when
+// it reports none (then no document is the application's).
+std::string current_source(ICoreWebView2* webview) {
+    cotaskmem_string source;
+    if (webview == nullptr || FAILED(webview->get_Source(source.put()))) return {};
+    return to_utf8(source.view());
+}
+
+}  // namespace
+
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(
     HWND parent, const std::optional<std::wstring>& profile_folder, const backend::WindowSpec& spec,
     backend::WindowEvents& events) {
@@ -25,7 +37,6 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(
 Result<void> WebViewHost::start(HWND parent, const std::optional<std::wstring>& profile_folder,
                                 const backend::WindowSpec& spec, backend::WindowEvents& events) {
     parent_ = parent;
-    if (auto done = check(apartment_.result(), "Initialising COM"); !done) return done;
     if (auto done = create_environment(profile_folder); !done) return done;
     if (auto done = create_controller(parent); !done) return done;
     const HRESULT reached = controller_->get_CoreWebView2(webview_.put());
@@ -92,18 +103,27 @@ Result<void> WebViewHost::create_controller(HWND parent) {
 
 Result<void> WebViewHost::listen(backend::WindowEvents& events) {
     auto on_navigation = make_callback<ICoreWebView2NavigationStartingEventHandler>(
-        [&events](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        [&events](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+            // Cancelled until the shell has decided: a failure on the way, an exception
+            // stopped at the handler's boundary included, leaves it cancelled.
+            if (const HRESULT hr = args->put_Cancel(TRUE); FAILED(hr)) return hr;
             cotaskmem_string uri;
             if (const HRESULT hr = args->get_Uri(uri.put()); FAILED(hr)) return hr;
             BOOL user_initiated = FALSE;
             if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
-            // NavigationStarting is the top-level document's own: Chromium lets another
-            // frame navigate the top-level document only with the user's activation.
+            // NavigationStarting is the top-level document's own: Chromium lets a frame of
+            // another origin navigate the top-level document only with the user's
+            // activation. Which document that is the runtime tells (Source); without it,
+            // it is nobody's own.
+            const std::string top_document = current_source(sender);
             const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::top,
                                                  .user_gesture = user_initiated != FALSE,
-                                                 .by_top_document = true};
+                                                 .by_top_document = true,
+                                                 .redirect = false,
+                                                 .input_in_frame = false,
+                                                 .top_document = top_document};
             const bool proceed = events.navigation_starting(to_utf8(uri.view()), facts).proceed;
-            return args->put_Cancel(proceed ? FALSE : TRUE);
+            return proceed ? args->put_Cancel(FALSE) : S_OK;
         });
     if (auto done = navigation_starting_.add(webview_, on_navigation, "Listening for navigations");
         !done) {
@@ -147,15 +167,21 @@ Result<void> WebViewHost::listen(backend::WindowEvents& events) {
     // without the event has no such road to bypass.
     if (auto webview18 = webview_.try_query<ICoreWebView2_18>()) {
         auto on_launch = make_callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
-            [&events](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+            [&events](ICoreWebView2* sender,
+                      ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
                 const HRESULT cancelled = args->put_Cancel(TRUE);
                 cotaskmem_string uri;
                 if (FAILED(args->get_Uri(uri.put()))) return cancelled;
                 BOOL user_initiated = FALSE;
                 if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
+                // Chromium's activation is a frame's own: the user's input landed in it.
+                const std::string top_document = current_source(sender);
                 const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::child,
                                                      .user_gesture = user_initiated != FALSE,
-                                                     .by_top_document = false};
+                                                     .by_top_document = false,
+                                                     .redirect = false,
+                                                     .input_in_frame = user_initiated != FALSE,
+                                                     .top_document = top_document};
                 (void)events.navigation_starting(to_utf8(uri.view()), facts);
                 return cancelled;
             });

@@ -16,21 +16,6 @@
 
 namespace qv::shell::win32 {
 
-// COM initialised for a single-threaded apartment for as long as the object lives.
-class ComApartment {
-  public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    [[nodiscard]] HRESULT result() const noexcept { return result_; }
-
-  private:
-    HRESULT result_;
-};
-
 class WebViewHost {
   public:
     // Creates the web view in `parent`, waiting for WebView2 on this thread's message
@@ -59,8 +44,6 @@ class WebViewHost {
     Result<void> listen(backend::WindowEvents& events);
     Result<void> add_scripts(const std::vector<std::string>& scripts);
 
-    // Declared first so that it is torn down last, after every object of the runtime.
-    ComApartment apartment_;
     // The window the web view lives in; a wait ends when it is gone.
     HWND parent_ = nullptr;
     com_ptr<webview2::ICoreWebView2Environment> environment_;

@@ -1,10 +1,15 @@
 """The scripted session the stand-in runtime plays, with what the program must do.
 
-Navigation starts: (uri as WebView2 reports it, redirects, expected outcome per start).
+Navigation starts: (uri as WebView2 reports it, redirects, expected outcome per start),
+and optionally the step's options: {"user": False} for a start without IsUserInitiated (a
+page's script), judged by the document shown then (the last start that proceeded).
 An outcome is (cancel, handoff): handoff is the exact text the registered handler must
 receive as its one argument (the target escaped for a command line), or None.
 """
 
+import json
+import math
+import os
 from urllib.parse import quote
 
 APP = "https://app.quarvel.com"
@@ -27,8 +32,12 @@ def handed(address):
     return (True, address)
 
 
-# (name, uri, [redirects], [outcome of the start, outcome of each redirect...])
+# (name, uri, [redirects], [outcome of the start, outcome of each redirect...][, options])
 NAVIGATIONS = [
+    ("application's script: handoff", u("https://example.com/by-script"), [],
+     [handed("https://example.com/by-script")], {"user": False}),
+    ("application's script: http", "http://example.com/by-script", [],
+     [handed("http://example.com/by-script")], {"user": False}),
     ("handoff foreign https", u("https://example.com/path?a=1&b=2"), [],
      [handed("https://example.com/path?a=1&b=2")]),
     ("handoff own host https", u(APP + "/settings"), [], [handed(APP + "/settings")]),
@@ -70,6 +79,15 @@ NAVIGATIONS = [
     ("ftp", "ftp://files.example.com/a.txt", [], [CANCEL]),
     ("file", "file:///C:/Windows/win.ini", [], [CANCEL]),
     ("foreign https", "https://example.com/docs", [], [PROCEED]),
+    # The foreign document shown now hands off only what the user starts.
+    ("foreign document's script: handoff", u("https://example.com/phish"), [], [CANCEL],
+     {"user": False}),
+    ("foreign document's script: mailto", "mailto:phish@example.com", [], [CANCEL],
+     {"user": False}),
+    ("foreign document's script: redirect to http", "https://example.com/r2",
+     ["http://example.com/phish"], [PROCEED, CANCEL], {"user": False}),
+    ("foreign document, user: mailto", "mailto:user@example.com", [],
+     [handed("mailto:user@example.com")]),
     ("about:blank", "about:blank", [], [PROCEED]),
     ("data", "data:text/html,hello", [], [PROCEED]),
     ("blob", "blob:https://app.quarvel.com/0c8e4a5e-3f0b-4ad2-9b51-3f7c1e6c2f10", [], [PROCEED]),
@@ -98,15 +116,31 @@ LAUNCHES = [
     ("frame https, user", "https://example.com/in-a-frame", True, None),
 ]
 
-# One burst of top-level hand-offs after a pause that refills the allowance: 4 go, the
-# rest are dropped with one line on standard error.
-BURST = ["mailto:burst%d@example.com" % n for n in range(1, 7)]
-BURST_HANDED = BURST[:4]
-RATE_LINE = ("window main: dropping hand-offs beyond 2 a second (bursts of 4) and repeats of "
-             "an address within a second")
+# A window's hand-off limits, as the build defines them (qv_handoff_limits).
+LIMITS = json.loads(open(os.environ["QV_HANDOFF_LIMITS"], encoding="utf-8").read())
+
+
+def number(value):
+    """A number as the program prints it: the shortest text that reads back as it."""
+    return str(int(value)) if float(value).is_integer() else repr(float(value))
+
+
+# One burst of top-level hand-offs after a pause that refills the allowance: the burst
+# goes, the two after it are dropped with one line on standard error.
+BURST = ["mailto:burst%d@example.com" % n for n in range(1, int(LIMITS["BURST"]) + 3)]
+BURST_HANDED = BURST[:int(LIMITS["BURST"])]
+RATE_LINE = ("window main: dropping hand-offs beyond %s a second (bursts of %s) and repeats of "
+             "an address within %s s" % (number(LIMITS["PER_SECOND"]), number(LIMITS["BURST"]),
+                                          number(LIMITS["REPEAT_WINDOW_MS"] / 1000)))
+
+# Started by the page as the window's close is already on its way: its hand-off runs
+# after the window is gone.
+AFTER_CLOSE = "mailto:after-close@example.com"
 
 # Between hand-offs of the session, so that the rate limit never meets them.
-HANDOFF_PAUSE_MS = 550
+HANDOFF_PAUSE_MS = math.ceil(1000 / LIMITS["PER_SECOND"]) + 50
+# Before the burst: the whole allowance refilled.
+REFILL_PAUSE_MS = math.ceil(1000 * LIMITS["BURST"] / LIMITS["PER_SECOND"]) + 100
 
 FOREIGN = "https://example.com/docs"
 
@@ -140,15 +174,7 @@ BROWSER_ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtec
 TARGET_VERSION = "145.0.3800.47"
 IDENTIFIER = "com.quarvel.desktop"
 
-# (setting, value, the ICoreWebView2SettingsN that carries it), in the order they are set.
-SETTINGS = [
-    ("IsStatusBarEnabled", False, 1),
-    ("AreDefaultContextMenusEnabled", True, 1),
-    ("IsZoomControlEnabled", False, 1),
-    ("AreDevToolsEnabled", False, 1),
-    ("IsScriptEnabled", True, 1),
-    ("IsGeneralAutofillEnabled", True, 4),
-    ("IsPinchZoomEnabled", False, 5),
-    ("IsSwipeNavigationEnabled", False, 6),
-    ("IsNonClientRegionSupportEnabled", True, 9),
-]
+# (setting, value, the ICoreWebView2SettingsN that carries it), in the order they are set:
+# the list the program is built with.
+SETTINGS = [(s["name"], s["value"], s["interface"]) for s in json.loads(
+    open(os.environ["QV_BROWSER_SETTINGS"], encoding="utf-8").read())["settings"]]

@@ -18,14 +18,14 @@ def navigation_log(fault=None):
     case = ts.CASES["machine-96dpi"]
     log = [{"call": "webview.Navigate", "uri": table.START, "seq": 0},
            {"event": "navigation_starting", "uri": table.START, "cancel": False, "handlers": 1}]
-    for index, (_name, uri, redirects, outcomes) in enumerate(table.NAVIGATIONS):
+    for index, (_name, uri, redirects, outcomes, *_options) in enumerate(table.NAVIGATIONS):
         for target, (cancel, _handoff) in zip([uri] + redirects, outcomes):
             if fault == "cancel" and index == 3:
                 cancel = not cancel
             log.append({"event": "navigation_starting", "uri": target, "cancel": cancel,
                         "handlers": 1})
     log += [{"event": "navigation_starting", "uri": uri, "cancel": True, "handlers": 1}
-            for uri in table.BURST]
+            for uri in table.BURST + [table.AFTER_CLOSE]]
     return case, log
 
 
@@ -55,8 +55,9 @@ def relay_trace(fault=None):
 def records(fault=None):
     addresses = ts.expected_handoffs(ts.CASES["machine-96dpi"])
     out = [{"argv": ["recorder.exe", a]} for a in addresses]
-    if fault == "split":
-        out[2] = {"argv": ["recorder.exe"] + out[2]["argv"][1].split("%20")}
+    if fault == "split":  # the first address with an escaped blank, in two arguments
+        at = next(i for i, r in enumerate(out) if "%20" in r["argv"][1])
+        out[at] = {"argv": ["recorder.exe"] + out[at]["argv"][1].split("%20")}
     if fault == "missing":
         out.pop()
     return out

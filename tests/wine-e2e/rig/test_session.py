@@ -43,6 +43,10 @@ class Case:
     export_calls: int = 1
     # Moved to a monitor of this DPI, Windows suggesting the window's size scaled to it.
     dpi_change: int = 0
+    # The user closes the window before the web view exists: the program ends quietly.
+    closed_early: bool = False
+    # The test program whose navigation callback throws for /throw (throwing/main.cpp).
+    throwing: bool = False
 
 
 CASES = {
@@ -63,10 +67,15 @@ CASES = {
                                    failure_hresult="80070005", export_calls=2),
     # A cold runtime start: the window is there, visible, while the environment is awaited.
     "slow-environment": Case("machine", faults={"environment_delay_ms": 3000}),
-    # The user closes the window while the environment is awaited: the set-up fails.
+    # The user closes the window while the environment is awaited: a close, not a failure.
     "closed-during-wait": Case("machine", faults={"environment_delay_ms": 6000,
                                                   "close_window_after_ms": 1500},
-                               failure_hresult="window was closed while waiting"),
+                               closed_early=True),
+    # A quit message with the window still open during that wait: the set-up fails.
+    "quit-during-wait": Case("machine", faults={"environment_delay_ms": 6000,
+                                                "quit_after_ms": 1500},
+                             failure_hresult="message loop ended while waiting"),
+    "throwing-callback": Case("machine", throwing=True),
     "controller-fails": Case("machine", faults={"controller": "0x8007139F"},
                              failure_hresult="8007139F"),
     "setting-refused": Case("machine", faults={"refuse_setting": "IsZoomControlEnabled"},
@@ -138,9 +147,25 @@ def install(prefix, case, runtime_dll, session, work):
 
 
 # --- the session ----------------------------------------------------------------------------
+THROWING = [
+    # (uri, cancelled): the callback throws for /throw; the program goes on deciding.
+    (table.APP + "/throw", True),
+    (table.FOREIGN, False),
+    (table.APP + "/throw?again", True),
+    ("mailto:after-throw@example.com", True),
+    (table.START, False),
+]
+THROWING_HANDOFFS = ["mailto:after-throw@example.com"]
+THROWN_LINE = ("stopped an exception at a WebView2 handler: navigation callback failed for " +
+               table.APP + "/throw")
+
+
 def session_steps(case):
     scale = case.dpi / 96
     steps = [{"do": "probe", "tag": "initial"}]
+    if case.throwing:
+        return steps + [{"do": "navigate", "uri": uri, "pause_ms": table.HANDOFF_PAUSE_MS}
+                        for uri, _cancel in THROWING] + [{"do": "close"}]
     if case.dpi_change:
         grow = case.dpi_change / case.dpi
         steps.append({"do": "dpi_changed", "dpi": case.dpi_change,
@@ -153,8 +178,8 @@ def session_steps(case):
         {"do": "resize", "width": round(1000 * scale), "height": round(700 * scale)},
         {"do": "probe", "tag": "resized"},
     ]
-    for _name, uri, redirects, outcomes in table.NAVIGATIONS:
-        step = {"do": "navigate", "uri": uri, "redirects": redirects}
+    for _name, uri, redirects, outcomes, *options in table.NAVIGATIONS:
+        step = {"do": "navigate", "uri": uri, "redirects": redirects, **(options[0] if options else {})}
         if any(handoff for _cancel, handoff in outcomes):
             step["pause_ms"] = table.HANDOFF_PAUSE_MS
         steps.append(step)
@@ -163,7 +188,7 @@ def session_steps(case):
         if handoff:
             step["pause_ms"] = table.HANDOFF_PAUSE_MS
         steps.append(step)
-    steps.append({"do": "probe", "tag": "before-burst", "pause_ms": 2100})
+    steps.append({"do": "probe", "tag": "before-burst", "pause_ms": table.REFILL_PAUSE_MS})
     steps.append({"do": "navigate_each", "uris": table.BURST})
     for source, message, _expected in table.MESSAGES:
         step = {"do": "message", "source": source}
@@ -173,17 +198,20 @@ def session_steps(case):
             step["string"] = message
         steps.append(step)
     steps += [{"do": "new_window", "uri": "https://example.com/popup"},
-              {"do": "probe", "tag": "final"}, {"do": "close"}]
+              {"do": "probe", "tag": "final", "pause_ms": table.REFILL_PAUSE_MS},
+              {"do": "close", "then_navigate": table.AFTER_CLOSE}]
     return steps
 
 
 def expected_handoffs(case):
+    if case.throwing:
+        return THROWING_HANDOFFS
     if not case.full_session:
         return []
-    return ([handoff for *_rest, outcomes in table.NAVIGATIONS
+    return ([handoff for _n, _u, _r, outcomes, *_options in table.NAVIGATIONS
              for _cancel, handoff in outcomes if handoff is not None] +
             [handoff for *_rest, handoff in table.LAUNCHES if handoff is not None] +
-            table.BURST_HANDED)
+            table.BURST_HANDED + [table.AFTER_CLOSE])
 
 
 def run(prefix, program, run_program, env):
@@ -446,17 +474,21 @@ def check_navigation(check, log, case, decide):
     if not case.full_session:
         return
     expected = []
-    for name, uri, redirects, outcomes in table.NAVIGATIONS:
+    for name, uri, redirects, outcomes, *options in table.NAVIGATIONS:
+        # The filter alone (navprobe) knows nothing of who navigates.
+        by_script = bool(options) and options[0].get("user") is False
         for target, outcome in zip([uri] + redirects, outcomes):
-            expected.append((name, target, outcome))
+            expected.append((name, target, outcome, by_script))
     scripted = starts[1:len(expected) + 1]
     check("navigation: every scripted start was delivered",
-          len(starts) - 1 == len(expected) + len(table.BURST),
-          f"{len(starts) - 1} of {len(expected) + len(table.BURST)}")
-    for (name, uri, (cancel, handoff)), event in zip(expected, scripted):
+          len(starts) - 1 == len(expected) + len(table.BURST) + 1,
+          f"{len(starts) - 1} of {len(expected) + len(table.BURST) + 1}")
+    check("navigation: the start after the close was posted is cancelled",
+          starts[-1]["uri"] == table.AFTER_CLOSE and starts[-1]["cancel"], json.dumps(starts[-1]))
+    for (name, uri, (cancel, handoff), by_script), event in zip(expected, scripted):
         check(f"navigation: {name}: {'cancelled' if cancel else 'proceeds'}",
               event["uri"] == uri and event["cancel"] == cancel, json.dumps(event))
-        if decide is not None:
+        if decide is not None and not by_script:
             answer = decide.get(uri)
             check(f"navigation: {name}: agrees with navprobe decide",
                   answer == {"proceed": not cancel, "handoff": handoff}, json.dumps(answer))
@@ -485,7 +517,7 @@ def check_burst(check, log, case, program_stderr):
     if not case.full_session:
         return
     starts = [e for e in log if e.get("event") == "navigation_starting"]
-    burst = starts[-len(table.BURST):]
+    burst = starts[-len(table.BURST) - 1:-1]
     check("rate: the burst's navigations were all cancelled",
           [e["uri"] for e in burst] == table.BURST and all(e["cancel"] for e in burst),
           json.dumps(burst))
@@ -561,11 +593,48 @@ def check_bridge(check, log, bridge_answers):
     check("bridge: no reply to anything else", not leftover, json.dumps(leftover))
 
 
+def check_ended_during_wait(check, log):
+    completed = [e for e in log if e.get("event") == "environment_completed"]
+    check("wait: the program ended without waiting for the environment", not completed,
+          json.dumps(completed))
+
+
+def check_closed_early(check, log, status, program_stderr, records):
+    closed = [e for e in log if e.get("event") == "window_closed_by_user"]
+    check("close: the user closed the visible window during the wait",
+          len(closed) == 1 and closed[0]["windows"] == ["QUARVEL"], json.dumps(closed))
+    check_ended_during_wait(check, log)
+    check("close: exit status 0, no fail-fast (nothing for Windows Error Reporting)",
+          status == 0, repr(status))
+    check("close: standard error is empty", program_stderr.strip() == "", program_stderr[-300:])
+    check("close: nothing handed to Windows", not records, json.dumps(records))
+
+
+def check_throwing(check, log, status, program_stderr, records):
+    starts = [e for e in log if e.get("event") == "navigation_starting"][1:]
+    check("exception: every navigation after the first was delivered",
+          [e["uri"] for e in starts] == [uri for uri, _cancel in THROWING],
+          json.dumps([e["uri"] for e in starts]))
+    for (uri, cancel), event in zip(THROWING, starts):
+        thrown = "/throw" in uri
+        check(f"exception: {uri}: {'cancelled' if cancel else 'proceeds'}"
+              + (", the handler failed with E_FAIL" if thrown else ""),
+              event["cancel"] == cancel and
+              event["handler_results"] == (["0x80004005"] if thrown else ["0x00000000"]),
+              json.dumps(event))
+    check("exception: reported once on standard error, for the first throw only",
+          program_stderr.strip().splitlines() == [THROWN_LINE], program_stderr[-400:])
+    check("exception: the hand-off after it still reached its handler",
+          sorted(r["argv"][1] for r in records) == THROWING_HANDOFFS, json.dumps(records))
+    check("exception: closing the window still ends the process with status 0", status == 0,
+          repr(status))
+
+
 # --- navprobe, the program's own policy as a second opinion ------------------------------
 def navprobe_opinions(prefix, navprobe):
     if navprobe is None:
         return None, None, None
-    uris = [t for _n, uri, redirects, _o in table.NAVIGATIONS for t in [uri] + redirects]
+    uris = [t for _n, uri, redirects, _o, *_options in table.NAVIGATIONS for t in [uri] + redirects]
     proc = prefix.wine(navprobe, "decide", stdin="".join(json.dumps(u) + "\n" for u in uris).encode())
     decide = dict(zip(uris, (json.loads(l) for l in proc.stdout.decode().splitlines())))
     proc = prefix.wine(navprobe, "shell-scripts")
@@ -645,19 +714,21 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
           program_stderr[-400:])
     check("no stray processes after the program ended", not stray, json.dumps(stray))
 
-    if case.failure_hresult:
+    if case.closed_early:
+        check_closed_early(check, log, status, program_stderr, records)
+    elif case.throwing:
+        check_throwing(check, log, status, program_stderr, records)
+    elif case.failure_hresult:
         lines = [l for l in program_stderr.splitlines() if l.startswith(SETUP_FAILURE)]
         check("failure: set-up failure message on standard error",
               len(lines) == 1 and case.failure_hresult.lower() in lines[0].lower(),
               repr(program_stderr[-300:]))
         check("failure: exit status 0xC0000409", status == FAIL_FAST, repr(status))
-        if "close_window_after_ms" in case.faults:
-            closed = [e for e in log if e.get("event") == "window_closed_by_user"]
-            check("failure: the user closed the visible window during the wait",
-                  len(closed) == 1 and closed[0]["windows"] == ["QUARVEL"], json.dumps(closed))
-            completed = [e for e in log if e.get("event") == "environment_completed"]
-            check("failure: the program ended without waiting for the environment",
-                  not completed, json.dumps(completed))
+        if "quit_after_ms" in case.faults:
+            quits = [e for e in log if e.get("event") == "quit_posted"]
+            check("failure: a quit message arrived during the wait", len(quits) == 1,
+                  json.dumps(quits))
+            check_ended_during_wait(check, log)
         if "refuse_setting" in case.faults:
             check_settings(check, log, 9, refused=case.faults["refuse_setting"])
         check("failure: nothing handed to Windows", not records, json.dumps(records))
@@ -672,6 +743,10 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
         if case.trace_loader:
             check_handoffs_after_handlers(check, stderr, len(expected_handoffs(case)))
         if case.full_session:
+            after = [e for e in log if e.get("event") == "after_close"]
+            check("COM: the thread is still in its apartment after the window is gone, where "
+                  "a hand-off posted before then runs",
+                  len(after) == 1 and after[0]["apartment"] == "sta", json.dumps(after))
             check_bridge(check, log, bridge)
             popup = [e for e in log if e.get("event") == "new_window_requested"]
             check("new-window request: WebView2 is kept from opening a window of its own",

@@ -4,25 +4,28 @@
 
 namespace qv::standin {
 
-bool Browser::raise_navigation_starting(const std::wstring& uri, bool redirected,
-                                        std::uint64_t id) {
+bool Browser::raise_navigation_starting(const std::wstring& uri, bool redirected, std::uint64_t id,
+                                        bool user) {
     auto outcome = std::make_shared<Outcome>();
     const auto handlers = navigation_starting.snapshot();
+    json results = json::array();
     if (!closed && webview) {
         // One arguments object for every handler, as WebView2 does.
-        auto args = make_navigation_args(shared_from_this(), uri, redirected, id, outcome);
+        auto args = make_navigation_args(shared_from_this(), uri, redirected, user, id, outcome);
         // Marks in Wine's relay trace: no hand-off may start between them.
         OutputDebugStringW(L"qv-standin: handlers begin");
         for (const auto& handler : handlers)
-            handler->Invoke(webview, args.get());
+            results.push_back(hresult_text(handler->Invoke(webview, args.get())));
         OutputDebugStringW(L"qv-standin: handlers end");
     }
     log().event("navigation_starting", {{"uri", utf8(uri)},
                                         {"redirected", redirected},
+                                        {"user_initiated", user},
                                         {"id", id},
                                         {"handlers", handlers.size()},
                                         {"cancel", outcome->cancel},
-                                        {"cancel_puts", outcome->cancel_puts}});
+                                        {"cancel_puts", outcome->cancel_puts},
+                                        {"handler_results", results}});
     if (!outcome->cancel) source = uri;
     return outcome->cancel;
 }

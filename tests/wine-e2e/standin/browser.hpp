@@ -76,7 +76,9 @@ struct Browser : std::enable_shared_from_this<Browser> {
     Log& log() { return runtime->log(); }
 
     // Raises NavigationStarting; returns whether a handler cancelled the navigation.
-    bool raise_navigation_starting(const std::wstring& uri, bool redirected, std::uint64_t id);
+    // `user`: IsUserInitiated, as for the user's gestures and the program's own Navigate.
+    bool raise_navigation_starting(const std::wstring& uri, bool redirected, std::uint64_t id,
+                                   bool user = true);
     // Raises LaunchingExternalUriScheme (a frame's navigation to a scheme registered with
     // Windows); returns whether a handler cancelled it.
     bool raise_launching_external(const std::wstring& uri, bool user_initiated);
@@ -119,8 +121,8 @@ struct Outcome {
 };
 
 Ref<ICoreWebView2NavigationStartingEventArgs> make_navigation_args(
-    std::shared_ptr<Browser> browser, std::wstring uri, bool redirected, std::uint64_t id,
-    std::shared_ptr<Outcome> outcome);
+    std::shared_ptr<Browser> browser, std::wstring uri, bool redirected, bool user,
+    std::uint64_t id, std::shared_ptr<Outcome> outcome);
 Ref<ICoreWebView2WebMessageReceivedEventArgs> make_message_args(std::shared_ptr<Browser> browser,
                                                                 std::wstring source, json message);
 Ref<ICoreWebView2LaunchingExternalUriSchemeEventArgs> make_launching_args(

@@ -31,21 +31,6 @@ qv::standin::json read_session(const std::wstring& folder) {
     return session.is_object() ? session : qv::standin::json::object();
 }
 
-const char* apartment_name() {
-    APTTYPE type{};
-    APTTYPEQUALIFIER qualifier{};
-    if (FAILED(CoGetApartmentType(&type, &qualifier))) return "none";
-    switch (type) {
-        case APTTYPE_STA:
-        case APTTYPE_MAINSTA:
-            return "sta";
-        case APTTYPE_MTA:
-            return "mta";
-        default:
-            return "other";
-    }
-}
-
 // The process's WEBVIEW2_* variables: a program that relies on none sets none.
 qv::standin::json webview2_variables() {
     qv::standin::json out = qv::standin::json::object();
@@ -122,6 +107,12 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
             EnumThreadWindows(GetCurrentThreadId(), close_visible_window,
                               reinterpret_cast<LPARAM>(&closed));
             runtime->log().event("window_closed_by_user", {{"windows", closed}});
+        });
+    }
+    if (faults.quit_after_ms > 0) {
+        runtime->dispatcher().post_after(faults.quit_after_ms, [runtime] {
+            runtime->log().event("quit_posted");
+            PostQuitMessage(0);
         });
     }
     auto complete = [runtime, keep] {

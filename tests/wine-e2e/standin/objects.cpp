@@ -57,11 +57,12 @@ class RequestHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
 
 class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
   public:
-    NavigationArgs(std::shared_ptr<Browser> b, std::wstring uri, bool redirected, std::uint64_t id,
-                   std::shared_ptr<Outcome> outcome)
+    NavigationArgs(std::shared_ptr<Browser> b, std::wstring uri, bool redirected, bool user,
+                   std::uint64_t id, std::shared_ptr<Outcome> outcome)
         : b_(std::move(b)),
           uri_(std::move(uri)),
           redirected_(redirected),
+          user_(user),
           id_(id),
           outcome_(std::move(outcome)) {}
     ~NavigationArgs() override { b_->log().event("released", {{"object", "navigation_args"}}); }
@@ -75,7 +76,7 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
         b_->log().call("navigation_args.get_IsUserInitiated");
         if (!value) return E_POINTER;
-        *value = TRUE;
+        *value = user_ ? TRUE : FALSE;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
@@ -124,6 +125,7 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
     std::shared_ptr<Browser> b_;
     std::wstring uri_;
     bool redirected_;
+    bool user_;
     std::uint64_t id_;
     std::shared_ptr<Outcome> outcome_;
 };
@@ -307,10 +309,10 @@ class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEven
 }  // namespace
 
 Ref<ICoreWebView2NavigationStartingEventArgs> make_navigation_args(
-    std::shared_ptr<Browser> browser, std::wstring uri, bool redirected, std::uint64_t id,
-    std::shared_ptr<Outcome> outcome) {
+    std::shared_ptr<Browser> browser, std::wstring uri, bool redirected, bool user,
+    std::uint64_t id, std::shared_ptr<Outcome> outcome) {
     return make<ICoreWebView2NavigationStartingEventArgs, NavigationArgs>(
-        std::move(browser), std::move(uri), redirected, id, std::move(outcome));
+        std::move(browser), std::move(uri), redirected, user, id, std::move(outcome));
 }
 
 Ref<ICoreWebView2WebMessageReceivedEventArgs> make_message_args(std::shared_ptr<Browser> browser,

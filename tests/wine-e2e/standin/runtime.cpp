@@ -1,9 +1,26 @@
 #include "runtime.hpp"
 
+#include <objbase.h>
+
 #include "com_object.hpp"
 #include "text.hpp"
 
 namespace qv::standin {
+
+const char* apartment_name() {
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(&type, &qualifier))) return "none";
+    switch (type) {
+        case APTTYPE_STA:
+        case APTTYPE_MAINSTA:
+            return "sta";
+        case APTTYPE_MTA:
+            return "mta";
+        default:
+            return "other";
+    }
+}
 
 namespace {
 constexpr UINT run_task_message = WM_APP + 1;
@@ -25,6 +42,7 @@ Faults read_faults(const json& session) {
     faults.settings_level = f.value("settings_level", 9);
     faults.environment_delay_ms = f.value("environment_delay_ms", 0u);
     faults.close_window_after_ms = f.value("close_window_after_ms", 0u);
+    faults.quit_after_ms = f.value("quit_after_ms", 0u);
     faults.webview_level = f.value("webview_level", 18);
     return faults;
 }

@@ -17,6 +17,9 @@ namespace qv::standin {
 
 using nlohmann::json;
 
+// The COM apartment of the calling thread: "sta", "mta", "other" or "none".
+const char* apartment_name();
+
 // One JSON object per line, written straight to the file: a fail-fast exit loses nothing.
 class Log {
   public:
@@ -70,6 +73,9 @@ struct Faults {
     // The user closes the program's window this long after the entry point was called
     // (WM_CLOSE, as the close box sends it); 0: never.
     unsigned close_window_after_ms = 0;
+    // A quit message arrives on the thread this long after the entry point was called,
+    // with no window closed (as another part of the process might post one); 0: never.
+    unsigned quit_after_ms = 0;
     int webview_level = 18;  // 18: ICoreWebView2_18 offered; less: none of the chain
 };
 

@@ -1,6 +1,9 @@
 // The scripted session: a list of steps from session.json, each run from its own task on
 // the UI thread's message queue, so the program's message loop is what drives it.
-//   {"do":"navigate","uri":U,"redirects":[R1,...]}   navigation started by the page
+//   {"do":"navigate","uri":U,"redirects":[R1,...],"user":B}
+//                                                    navigation started by the page, by
+//                                                    the user's gesture unless "user" is
+//                                                    false (IsUserInitiated)
 //   {"do":"message","source":S,"string":T}          chrome.webview.postMessage(T)
 //   {"do":"message","source":S,"json":V}            postMessage of a non-string value
 //   {"do":"new_window","uri":U}                      window.open / target=_blank
@@ -12,6 +15,11 @@
 //   {"do":"probe","tag":X}                           window facts into the log
 //   {"do":"resize","width":W,"height":H}             SetWindowPos on the top-level window
 //   {"do":"close"}                                   WM_CLOSE to the top-level window
+//   {"do":"close","then_navigate":U}                 the same, then a navigation started
+//                                                    by the page before the close is
+//                                                    handled, then the thread's COM
+//                                                    apartment into the log once the
+//                                                    hand-off it earns has run
 //   {"do":"dpi_changed","dpi":D,"width":W,"height":H}
 //                                                    WM_DPICHANGED as Windows sends it when
 //                                                    the window moves to a monitor of DPI D,
@@ -33,11 +41,12 @@ HWND top_level(const Browser& b) {
 
 void navigate(Browser& b, const json& step) {
     const std::uint64_t id = ++b.navigation_id;
+    const bool user = step.value("user", true);
     bool cancelled =
-        b.raise_navigation_starting(utf16(step.at("uri").get<std::string>()), false, id);
+        b.raise_navigation_starting(utf16(step.at("uri").get<std::string>()), false, id, user);
     for (const auto& redirect : step.value("redirects", json::array())) {
         if (cancelled) break;
-        cancelled = b.raise_navigation_starting(utf16(redirect.get<std::string>()), true, id);
+        cancelled = b.raise_navigation_starting(utf16(redirect.get<std::string>()), true, id, user);
     }
 }
 
@@ -137,6 +146,14 @@ void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
                                     step.value("user", false));
     } else if (action == "close") {
         PostMessageW(top_level(*b), WM_CLOSE, 0, 0);
+        if (step.contains("then_navigate")) {
+            b->raise_navigation_starting(utf16(step["then_navigate"].get<std::string>()), false,
+                                         ++b->navigation_id);
+            // Queued behind the close and the program's posted hand-off.
+            b->runtime->dispatcher().post([runtime = b->runtime] {
+                runtime->log().event("after_close", {{"apartment", apartment_name()}});
+            });
+        }
     }
     next_step(b, index + 1, step.value("pause_ms", 0u));
 }

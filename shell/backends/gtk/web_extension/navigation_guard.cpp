@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "frame_print.hpp"
 #include "held_navigations.hpp"
 
 namespace {
@@ -43,10 +44,16 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
 }
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-    if (std::strcmp(webkit_user_message_get_name(message), held::hold_message) != 0) return FALSE;
+    const char* name = webkit_user_message_get_name(message);
+    const bool release = std::strcmp(name, held::release_message) == 0;
+    if (!release && std::strcmp(name, held::hold_message) != 0) return FALSE;
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
         return FALSE;
+    }
+    if (release) {
+        (void)held_of(page).take(g_variant_get_string(parameters, nullptr), g_get_monotonic_time());
+        return TRUE;
     }
     // The UI process keeps the same limits and refuses what exceeds them, so dropping the
     // oldest here only forgets what it has forgotten too.
@@ -79,4 +86,5 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+    qv::shell::gtk::withhold_print_from_foreign_frames();
 }

@@ -23,47 +23,49 @@ class EnvironmentOptions final
     EnvironmentOptions() = default;
 
     // ICoreWebView2EnvironmentOptions
-    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
-    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override;
-    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override;
-    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override;
-    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override;
-    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override;
-    HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override;
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) noexcept override;
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) noexcept override;
+    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) noexcept override;
+    HRESULT STDMETHODCALLTYPE
+    get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) noexcept override;
+    HRESULT STDMETHODCALLTYPE
+    put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) noexcept override;
     // ICoreWebView2EnvironmentOptions2
-    HRESULT STDMETHODCALLTYPE get_ExclusiveUserDataFolderAccess(BOOL* value) override;
-    HRESULT STDMETHODCALLTYPE put_ExclusiveUserDataFolderAccess(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE get_ExclusiveUserDataFolderAccess(BOOL* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_ExclusiveUserDataFolderAccess(BOOL value) noexcept override;
     // ICoreWebView2EnvironmentOptions3
-    HRESULT STDMETHODCALLTYPE get_IsCustomCrashReportingEnabled(BOOL* value) override;
-    HRESULT STDMETHODCALLTYPE put_IsCustomCrashReportingEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE get_IsCustomCrashReportingEnabled(BOOL* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_IsCustomCrashReportingEnabled(BOOL value) noexcept override;
     // ICoreWebView2EnvironmentOptions4: this shell registers no custom schemes.
     HRESULT STDMETHODCALLTYPE GetCustomSchemeRegistrations(
         UINT32* count,
-        webview2::ICoreWebView2CustomSchemeRegistration*** schemeRegistrations) override;
+        webview2::ICoreWebView2CustomSchemeRegistration*** schemeRegistrations) noexcept override;
     HRESULT STDMETHODCALLTYPE SetCustomSchemeRegistrations(
         UINT32 count,
-        webview2::ICoreWebView2CustomSchemeRegistration** schemeRegistrations) override;
+        webview2::ICoreWebView2CustomSchemeRegistration** schemeRegistrations) noexcept override;
     // ICoreWebView2EnvironmentOptions5
-    HRESULT STDMETHODCALLTYPE get_EnableTrackingPrevention(BOOL* value) override;
-    HRESULT STDMETHODCALLTYPE put_EnableTrackingPrevention(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE get_EnableTrackingPrevention(BOOL* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_EnableTrackingPrevention(BOOL value) noexcept override;
     // ICoreWebView2EnvironmentOptions6
-    HRESULT STDMETHODCALLTYPE get_AreBrowserExtensionsEnabled(BOOL* value) override;
-    HRESULT STDMETHODCALLTYPE put_AreBrowserExtensionsEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE get_AreBrowserExtensionsEnabled(BOOL* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_AreBrowserExtensionsEnabled(BOOL value) noexcept override;
     // ICoreWebView2EnvironmentOptions7
     HRESULT STDMETHODCALLTYPE
-    get_ChannelSearchKind(webview2::COREWEBVIEW2_CHANNEL_SEARCH_KIND* value) override;
+    get_ChannelSearchKind(webview2::COREWEBVIEW2_CHANNEL_SEARCH_KIND* value) noexcept override;
     HRESULT STDMETHODCALLTYPE
-    put_ChannelSearchKind(webview2::COREWEBVIEW2_CHANNEL_SEARCH_KIND value) override;
+    put_ChannelSearchKind(webview2::COREWEBVIEW2_CHANNEL_SEARCH_KIND value) noexcept override;
     HRESULT STDMETHODCALLTYPE
-    get_ReleaseChannels(webview2::COREWEBVIEW2_RELEASE_CHANNELS* value) override;
+    get_ReleaseChannels(webview2::COREWEBVIEW2_RELEASE_CHANNELS* value) noexcept override;
     HRESULT STDMETHODCALLTYPE
-    put_ReleaseChannels(webview2::COREWEBVIEW2_RELEASE_CHANNELS value) override;
+    put_ReleaseChannels(webview2::COREWEBVIEW2_RELEASE_CHANNELS value) noexcept override;
     // ICoreWebView2EnvironmentOptions8
     HRESULT STDMETHODCALLTYPE
-    get_ScrollBarStyle(webview2::COREWEBVIEW2_SCROLLBAR_STYLE* value) override;
+    get_ScrollBarStyle(webview2::COREWEBVIEW2_SCROLLBAR_STYLE* value) noexcept override;
     HRESULT STDMETHODCALLTYPE
-    put_ScrollBarStyle(webview2::COREWEBVIEW2_SCROLLBAR_STYLE value) override;
+    put_ScrollBarStyle(webview2::COREWEBVIEW2_SCROLLBAR_STYLE value) noexcept override;
 
   private:
     // Unset strings read as NULL.

@@ -18,7 +18,7 @@ class App;
 
 // A cheap, clonable reference to the running application.
 class AppHandle {
-public:
+  public:
     [[nodiscard]] AppHandle clone() const { return *this; }
 
     // The registered facility of type F, or nullptr.
@@ -30,7 +30,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     friend class App;
     friend class detail::AppState;
     friend class WindowBuilder;
@@ -44,15 +44,16 @@ private:
 using SetupHook = std::function<Result<void>(App&)>;
 
 class App {
-public:
+  public:
     [[nodiscard]] AppHandle handle() const { return AppHandle(state_); }
 
     // Runs the event loop on the calling thread until the last window has closed,
     // then ends the process with status 0. A failing set-up hook ends the process
-    // through fail_fast().
+    // through fail_fast(), unless its error is the user's close of the window it was
+    // building (Error::Kind::closed_by_user): that ends it as the last close does.
     [[noreturn]] void run();
 
-private:
+  private:
     friend class AppBuilder;
     friend class detail::AppState;
     explicit App(std::shared_ptr<detail::AppState> state) : state_(std::move(state)) {}
@@ -61,7 +62,7 @@ private:
 };
 
 class AppBuilder {
-public:
+  public:
     AppBuilder();
     ~AppBuilder();
     AppBuilder(AppBuilder&&) noexcept;
@@ -73,7 +74,7 @@ public:
     // groups and initialises every facility.
     Result<App> build(Config config, Grants grants) &&;
 
-private:
+  private:
     std::vector<std::unique_ptr<Facility>> facilities_;
     SetupHook setup_;
 };
