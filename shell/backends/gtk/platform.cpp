@@ -10,6 +10,8 @@
 #include "backend.hpp"
 #include "gobject_ptr.hpp"
 #include "launch.hpp"
+#include "permission_profile.hpp"
+#include "permission_prompt.hpp"
 #include "profile.hpp"
 #include "theme.hpp"
 #include "translate.hpp"
@@ -58,6 +60,9 @@ class GtkPlatform final : public Platform {
             auto profile = gtk::create_web_context(identifier_, package_name_);
             if (!profile) return qv::unexpected(profile.error());
             profile_ = std::move(*profile);
+            gtk::keep_permissions(profile_->context.get(),
+                                  gtk::profile_paths(identifier_).data / "permissions",
+                                  gtk::origin_of(spec.first_address.c_str()));
         }
         return std::unique_ptr<NativeWindow>(
             gtk::WebWindow::create(profile_->context.get(), spec, events, profile_->user_umask));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "permission_profile.hpp"
 #include "profile.hpp"
 #include "qv_gtk_scripts.hpp"
 #include "qv_shell_names.hpp"
@@ -171,7 +172,14 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), downloads_->bar());
-    gtk_container_add(GTK_CONTAINER(window_), layout);
+    // The permission prompt sits above the page and its bars, so it covers none of them.
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    if (PermissionStore* store = permissions_of(context)) {
+        permissions_.emplace(GTK_WINDOW(window_), view_, *store);
+        gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(column), layout, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
     offline_.emplace(view_, spec.first_address);
     crash_.emplace(view_);
     dialogs_.emplace(view_, print);
@@ -180,6 +188,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
 }
 
 void WebWindow::release_view_helpers() noexcept {
+    permissions_.reset();
     pinch_.reset();
     authentication_.reset();
     dialogs_.reset();

@@ -21,6 +21,7 @@
 #include "held_navigations.hpp"
 #include "offline_recovery.hpp"
 #include "page_dialogs.hpp"
+#include "permission_prompt.hpp"
 #include "pinch_guard.hpp"
 #include "shortcuts.hpp"
 #include "signal_connection.hpp"
@@ -106,6 +107,7 @@ class WebWindow final : public backend::NativeWindow {
     std::optional<PageDialogs> dialogs_;
     std::optional<AuthenticationPrompts> authentication_;
     std::optional<PinchGuard> pinch_;
+    std::optional<PermissionPrompt> permissions_;
     std::unique_ptr<Shortcuts> shortcuts_;
     // Last: they go first, before what they point at.
     SignalConnection mapped_;

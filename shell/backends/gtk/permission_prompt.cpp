@@ -1,0 +1,229 @@
+#include "permission_prompt.hpp"
+
+#include <string_view>
+
+#include "e2e_probe.hpp"
+#include "translate.hpp"
+
+namespace qv::shell::gtk {
+
+namespace {
+
+enum Response { allow_response = 1, block_response = 2 };
+
+// What a request asks the user about; empty for a request settled without asking.
+KindSet kinds_of(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {PermissionKind::notifications};
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return {PermissionKind::geolocation};
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return {PermissionKind::clipboard_read};
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        KindSet kinds;
+        // Sharing the screen goes through the desktop's own picker, which this window does
+        // not run: refused, with nothing to ask.
+        if (webkit_user_media_permission_is_for_display_device(media)) return kinds;
+        if (webkit_user_media_permission_is_for_video_device(media))
+            kinds.add(PermissionKind::camera);
+        if (webkit_user_media_permission_is_for_audio_device(media))
+            kinds.add(PermissionKind::microphone);
+        return kinds;
+    }
+    return {};
+}
+
+// Requests settled without asking: pointer lock is granted as browsers do (the user takes
+// the pointer back with Escape); the rest are refused: device names follow a granted
+// camera or microphone by the engine's own rule, there is no content decryption module,
+// storage access would undo the partitioning of other sites' storage, and missing media
+// plug-ins are not installed from a page.
+bool granted_without_asking(WebKitPermissionRequest* request) {
+    return WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request);
+}
+
+std::string sentence_for(const PermissionAsk& ask) {
+    const char* text = nullptr;
+    if (ask.kinds.has(PermissionKind::camera) && ask.kinds.has(PermissionKind::microphone)) {
+        text = tr("{origin} wants to use your camera and microphone.");
+    } else if (ask.kinds.has(PermissionKind::camera)) {
+        text = tr("{origin} wants to use your camera.");
+    } else if (ask.kinds.has(PermissionKind::microphone)) {
+        text = tr("{origin} wants to use your microphone.");
+    } else if (ask.kinds.has(PermissionKind::notifications)) {
+        text = tr("{origin} wants to show notifications.");
+    } else if (ask.kinds.has(PermissionKind::geolocation)) {
+        text = tr("{origin} wants to know your location.");
+    } else {
+        text = tr("{origin} wants to read text and images you copied.");
+    }
+    return fill_names(text, {{"origin", ask.origin}});
+}
+
+}  // namespace
+
+std::string origin_of(const char* uri) {
+    if (uri == nullptr) return {};
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+    if (parsed == nullptr) return {};
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme != nullptr && host != nullptr && *host != '\0') {
+        origin = std::string(scheme) + "://";
+        const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
+        origin += ipv6 ? "[" + std::string(host) + "]" : std::string(host);
+        const int port = g_uri_get_port(parsed);
+        const int default_port = std::string_view(scheme) == "https"  ? 443
+                                 : std::string_view(scheme) == "http" ? 80
+                                                                      : -1;
+        if (port > 0 && port != default_port) origin += ":" + std::to_string(port);
+    }
+    g_uri_unref(parsed);
+    return origin;
+}
+
+PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store)
+    : view_(view),
+      bar_(gtk_info_bar_new()),
+      label_(gtk_label_new(nullptr)),
+      block_(nullptr),
+      queue_(store) {
+    GtkInfoBar* bar = GTK_INFO_BAR(bar_);
+    gtk_info_bar_set_message_type(bar, GTK_MESSAGE_QUESTION);
+    gtk_info_bar_set_show_close_button(bar, TRUE);
+    gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(label_), 0);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), label_);
+    gtk_info_bar_add_button(bar, tr("Allow"), allow_response);
+    block_ = gtk_info_bar_add_button(bar, tr("Block"), block_response);
+    gtk_widget_show_all(bar_);
+    gtk_widget_set_no_show_all(bar_, TRUE);
+    gtk_widget_hide(bar_);
+    origin_ = origin_of(webkit_web_view_get_uri(view));
+
+    connections_.emplace_back(view, "permission-request", G_CALLBACK(&PermissionPrompt::on_request),
+                              this);
+    connections_.emplace_back(view, "load-changed", G_CALLBACK(&PermissionPrompt::on_load), this);
+    connections_.emplace_back(view, "web-process-terminated",
+                              G_CALLBACK(&PermissionPrompt::on_terminated), this);
+    connections_.emplace_back(bar_, "response", G_CALLBACK(&PermissionPrompt::on_response), this);
+    connections_.emplace_back(window, "key-press-event", G_CALLBACK(&PermissionPrompt::on_key),
+                              this);
+}
+
+PermissionPrompt::~PermissionPrompt() {
+    connections_.clear();
+    settle(queue_.page_gone());
+}
+
+void PermissionPrompt::request(WebKitPermissionRequest* request) {
+    const KindSet kinds = kinds_of(request);
+    if (kinds.empty()) {
+        const bool grant = granted_without_asking(request);
+        if (grant) {
+            webkit_permission_request_allow(request);
+        } else {
+            webkit_permission_request_deny(request);
+        }
+        e2e_probe("permission", grant ? "granted by its kind" : "refused by its kind");
+        return;
+    }
+    // No document with an origin to name: nobody to ask about.
+    if (origin_.empty()) {
+        webkit_permission_request_deny(request);
+        e2e_probe("permission", "refused: no page origin");
+        return;
+    }
+    // The engine applies the page's Permissions Policy to frames of other origins before
+    // a request reaches us, and names no frame: every request is the top-level page's.
+    const auto id = next_id_++;
+    const auto verdict = queue_.ask(id, {origin_, kinds});
+    switch (verdict) {
+        case PermissionQueue::Verdict::allow:
+            webkit_permission_request_allow(request);
+            e2e_probe("permission", "allowed without asking");
+            return;
+        case PermissionQueue::Verdict::refuse:
+            webkit_permission_request_deny(request);
+            e2e_probe("permission", "refused without asking");
+            return;
+        case PermissionQueue::Verdict::prompt:
+        case PermissionQueue::Verdict::wait:
+            held_.emplace(id, retain(request));
+            break;
+    }
+    if (verdict == PermissionQueue::Verdict::prompt) show_current();
+}
+
+void PermissionPrompt::settle(const PermissionQueue::Settled& settled) {
+    const auto finish = [this](PermissionQueue::RequestId id, bool allow) {
+        const auto found = held_.find(id);
+        if (found == held_.end()) return;
+        if (allow) {
+            webkit_permission_request_allow(found->second.get());
+        } else {
+            webkit_permission_request_deny(found->second.get());
+        }
+        held_.erase(found);
+    };
+    for (const auto id : settled.allowed)
+        finish(id, true);
+    for (const auto id : settled.refused)
+        finish(id, false);
+}
+
+void PermissionPrompt::show_current() {
+    const PermissionAsk* ask = queue_.showing();
+    if (ask == nullptr) {
+        GtkWidget* top = gtk_widget_get_toplevel(bar_);
+        GtkWidget* focus = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+        const bool had_focus = focus != nullptr && gtk_widget_is_ancestor(focus, bar_);
+        gtk_widget_hide(bar_);
+        if (had_focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
+        return;
+    }
+    const std::string sentence = sentence_for(*ask);
+    gtk_label_set_text(GTK_LABEL(label_), sentence.c_str());
+    gtk_widget_show(bar_);
+    e2e_probe("permission prompt", sentence);
+}
+
+void PermissionPrompt::page_gone() {
+    settle(queue_.page_gone());
+    show_current();
+}
+
+gboolean PermissionPrompt::on_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                      gpointer data) {
+    static_cast<PermissionPrompt*>(data)->request(request);
+    return TRUE;
+}
+
+void PermissionPrompt::on_response(GtkInfoBar*, gint response, gpointer data) {
+    auto* self = static_cast<PermissionPrompt*>(data);
+    const auto choice = response == allow_response   ? PermissionQueue::Choice::allow
+                        : response == block_response ? PermissionQueue::Choice::block
+                                                     : PermissionQueue::Choice::dismiss;
+    self->settle(self->queue_.choose(choice));
+    self->show_current();
+}
+
+void PermissionPrompt::on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* self = static_cast<PermissionPrompt*>(data);
+    self->page_gone();
+    self->origin_ = origin_of(webkit_web_view_get_uri(view));
+}
+
+void PermissionPrompt::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                     gpointer data) {
+    static_cast<PermissionPrompt*>(data)->page_gone();
+}
+
+gboolean PermissionPrompt::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<PermissionPrompt*>(data);
+    if (event->keyval != GDK_KEY_F6 || !gtk_widget_get_visible(self->bar_)) return FALSE;
+    gtk_widget_grab_focus(self->block_);
+    return TRUE;
+}
+
+}  // namespace qv::shell::gtk

@@ -1,0 +1,61 @@
+// A window's answer to its page's permission requests (notifications, location, camera and
+// microphone, reading the clipboard): a bar above the page that names the page's origin,
+// with Allow and Block. The bar takes no focus by itself, so a page cannot have a key the
+// user meant for it answer the prompt; F6 moves the focus to it. Escape or its close
+// button refuses for this page only. Requests the user cannot sensibly decide are settled
+// without asking (permission_prompt.cpp says which and why).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gobject_ptr.hpp"
+#include "permission_queue.hpp"
+#include "permission_store.hpp"
+#include "signal_connection.hpp"
+
+namespace qv::shell::gtk {
+
+class PermissionPrompt {
+  public:
+    PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store);
+    ~PermissionPrompt();
+    PermissionPrompt(const PermissionPrompt&) = delete;
+    PermissionPrompt& operator=(const PermissionPrompt&) = delete;
+
+    // The bar's widget, for the window to pack above the page; the window owns it.
+    [[nodiscard]] GtkWidget* widget() const noexcept { return bar_; }
+
+  private:
+    void request(WebKitPermissionRequest* request);
+    void settle(const PermissionQueue::Settled& settled);
+    void show_current();
+    void page_gone();
+
+    static gboolean on_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+    static void on_response(GtkInfoBar*, gint response, gpointer self);
+    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
+
+    WebKitWebView* view_;
+    GtkWidget* bar_;
+    GtkWidget* label_;
+    GtkWidget* block_;
+    PermissionQueue queue_;
+    // The origin of the document the top-level frame shows: the one a request is for.
+    std::string origin_;
+    PermissionQueue::RequestId next_id_ = 0;
+    std::map<PermissionQueue::RequestId, GObjectPtr<WebKitPermissionRequest>> held_;
+    std::vector<SignalConnection> connections_;
+};
+
+// The origin of `uri` as the prompt names it: scheme://host, with :port when it is not the
+// scheme's default; empty for an address without a host.
+[[nodiscard]] std::string origin_of(const char* uri);
+
+}  // namespace qv::shell::gtk

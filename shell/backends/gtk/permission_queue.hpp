@@ -1,0 +1,88 @@
+// Which of a page's permission requests the user is asked about, in what order, and what
+// each gets. Requests wait in line behind one prompt at a time; asking again for what is
+// already in line joins that prompt, so a page cannot stack prompts; a kind the user
+// blocked on this page is refused without asking again; an answer the store keeps is
+// applied without asking. The window's prompt shows showing() and reports the choice.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "permission_store.hpp"
+
+namespace qv::shell::gtk {
+
+// What one request asks for: a request for the camera and the microphone asks for both.
+class KindSet {
+  public:
+    KindSet() = default;
+    KindSet(std::initializer_list<PermissionKind> kinds) {
+        for (const PermissionKind kind : kinds)
+            add(kind);
+    }
+    void add(PermissionKind kind) noexcept { bits_ |= bit(kind); }
+    [[nodiscard]] bool has(PermissionKind kind) const noexcept { return (bits_ & bit(kind)) != 0; }
+    [[nodiscard]] bool empty() const noexcept { return bits_ == 0; }
+    [[nodiscard]] std::vector<PermissionKind> kinds() const;
+    friend bool operator==(KindSet, KindSet) = default;
+
+  private:
+    static unsigned bit(PermissionKind kind) noexcept { return 1u << static_cast<unsigned>(kind); }
+    unsigned bits_ = 0;
+};
+
+struct PermissionAsk {
+    // The top-level page's origin: the one the user is asked about.
+    std::string origin;
+    KindSet kinds;
+    // The request comes from a frame of another origin than the top-level page's.
+    bool cross_origin_frame = false;
+};
+
+class PermissionQueue {
+  public:
+    using RequestId = std::uint64_t;
+    enum class Verdict { allow, refuse, prompt, wait };
+    enum class Choice { allow, block, dismiss };
+    struct Settled {
+        std::vector<RequestId> allowed;
+        std::vector<RequestId> refused;
+    };
+
+    explicit PermissionQueue(PermissionStore& store) : store_(store) {}
+
+    // What request `id` gets now: allow or refuse at once; prompt (it is showing() now)
+    // or wait (it is settled by a later choose()).
+    Verdict ask(RequestId id, PermissionAsk ask);
+    // The request the user is being asked about, if any.
+    [[nodiscard]] const PermissionAsk* showing() const noexcept;
+    // The user's answer to showing(): settles it, every request that joined it and every
+    // waiting request the answer now decides. Block is kept by the store; dismiss
+    // (Escape, the close button) holds for this page only.
+    Settled choose(Choice choice);
+    // The page went away (another document, a crash, the window closed): every waiting
+    // request is refused, and this page's answers are forgotten.
+    Settled page_gone();
+
+  private:
+    struct Prompt {
+        PermissionAsk ask;
+        std::vector<RequestId> ids;
+    };
+    enum class Known { allowed, blocked, unknown };
+    [[nodiscard]] Known known(const PermissionAsk& ask) const;
+    void settle_decided(Settled& settled);
+
+    PermissionStore& store_;
+    std::deque<Prompt> prompts_;
+    // Answers given on this page that the store does not keep.
+    std::set<std::pair<std::string, PermissionKind>> page_allowed_;
+    std::set<std::pair<std::string, PermissionKind>> page_blocked_;
+};
+
+}  // namespace qv::shell::gtk

@@ -1,0 +1,1 @@
+../pages-user/steer.js

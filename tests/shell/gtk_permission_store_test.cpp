@@ -1,0 +1,145 @@
+// The permission answers the profile keeps: what a file on disk loads as, and what is
+// written back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "permission_store.hpp"
+
+namespace qv::shell::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* own = "quarvel://app";
+
+class PermissionStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qv-permissions-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        file_ = folder_ / "permissions";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void write(const std::string& text) const { std::ofstream(file_) << text; }
+
+    fs::path folder_;
+    fs::path file_;
+};
+
+TEST_F(PermissionStoreTest, LoadsWhatTheFileHolds) {
+    using K = PermissionKind;
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // nullopt: no file at all
+        const char* origin;
+        PermissionKind kind;
+        std::optional<Answer> expected;
+    };
+    const Case cases[] = {
+        {"missing file", std::nullopt, "https://a.test", K::notifications, std::nullopt},
+        {"allowed", "allow notifications https://a.test\n", "https://a.test", K::notifications,
+         Answer::allow},
+        {"blocked", "block geolocation https://a.test:8443\n", "https://a.test:8443",
+         K::geolocation, Answer::block},
+        {"another port is another origin", "allow camera https://a.test:8443\n", "https://a.test",
+         K::camera, std::nullopt},
+        {"another kind", "allow camera https://a.test\n", "https://a.test", K::microphone,
+         std::nullopt},
+        {"the app's own origin", "allow clipboard-read quarvel://app\n", own, K::clipboard_read,
+         Answer::allow},
+        {"foreign scheme dropped", "allow notifications http://a.test\n", "http://a.test",
+         K::notifications, std::nullopt},
+        {"unknown kind skipped, others kept",
+         "allow bluetooth https://a.test\nblock microphone https://a.test\n", "https://a.test",
+         K::microphone, Answer::block},
+        {"corrupt: unknown answer", "allow camera https://a.test\nmaybe camera https://b.test\n",
+         "https://a.test", K::camera, std::nullopt},
+        {"corrupt: extra field", "allow camera https://a.test extra\n", "https://a.test", K::camera,
+         std::nullopt},
+        {"corrupt: a path in the origin", "allow camera https://a.test/x\n", "https://a.test/x",
+         K::camera, std::nullopt},
+        {"corrupt: binary", std::string("\x01\xff\x00zz", 5), "https://a.test", K::camera,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        fs::remove(file_);
+        if (c.file) write(*c.file);
+        const auto store = PermissionStore::load(file_, own);
+        EXPECT_EQ(store.answer(c.origin, c.kind), c.expected) << c.name;
+    }
+}
+
+TEST_F(PermissionStoreTest, CorruptOrUnreadableFileIsEmptyAndSaidOnce) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);
+        bool said;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, false},
+        {"corrupt",
+         [](const fs::path& file) { std::ofstream(file) << "allow camera\nblock x y z\n"; }, true},
+        {"a folder in its place", [](const fs::path& file) { fs::create_directory(file); }, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(file_);
+        c.make(file_);
+        ::testing::internal::CaptureStderr();
+        const auto store = PermissionStore::load(file_, own);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(store.answers().empty()) << c.name;
+        const auto lines = std::count(said.begin(), said.end(), '\n');
+        EXPECT_EQ(lines, c.said ? 1 : 0) << c.name << ": " << said;
+    }
+}
+
+TEST_F(PermissionStoreTest, RemembersOnlyKeptOriginsAndWritesThemPrivately) {
+    auto store = PermissionStore::load(file_, own);
+    struct Case {
+        const char* origin;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"https://a.test", true},    {"https://a.test:444", true}, {own, true},
+        {"http://a.test", false},    {"file://", false},           {"quarvel://other", false},
+        {"https://a.test/x", false}, {"https://a test", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store.remember(c.origin, PermissionKind::geolocation, Answer::block), c.kept)
+            << c.origin;
+    store.remember("https://a.test", PermissionKind::geolocation, Answer::allow);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(fs::path(file_) += ".new"));
+
+    const auto again = PermissionStore::load(file_, own);
+    EXPECT_EQ(again.answers(), store.answers());
+    EXPECT_EQ(again.answer("https://a.test", PermissionKind::geolocation), Answer::allow);
+    EXPECT_EQ(again.answer(own, PermissionKind::geolocation), Answer::block);
+    EXPECT_EQ(again.answers().size(), 3u);
+}
+
+TEST_F(PermissionStoreTest, FailedWriteKeepsTheAnswerForNowAndTheOldFile) {
+    write("block camera https://b.test\n");
+    fs::create_directory(fs::path(file_) += ".new");  // the temporary cannot be made
+    auto store = PermissionStore::load(file_, own);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(store.remember("https://a.test", PermissionKind::camera, Answer::allow));
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(store.answer("https://a.test", PermissionKind::camera), Answer::allow);
+    EXPECT_EQ(PermissionStore::load(file_, own).answers().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::shell::gtk
