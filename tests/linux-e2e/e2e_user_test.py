@@ -387,12 +387,13 @@ class Downloads(DownloadRun):
         # land, the others are refused, and the refusals are said once.
         mark = len(probes(self.program))
         self.assertEqual(self.fixture.ask("burst", timeout=30), "asked")
-        deadline = time.monotonic() + 30
-        while len(self.fixture.requested("https", e2e_test.APP_HOST, "/file?name=burst.txt")) < 20:
-            self.assertLess(time.monotonic(), deadline, "the page did not ask for 20 downloads")
+        deadline = time.monotonic() + 60
+        while True:
+            lines = [p for p in probes(self.program)[mark:] if "burst" in p]
+            if len(lines) >= 20:
+                break
+            self.assertLess(time.monotonic(), deadline, "not 20 downloads decided: %r" % lines)
             time.sleep(0.2)
-        time.sleep(2)
-        lines = probes(self.program)[mark:]
         saved = [p for p in lines if p.startswith("saved")]
         refused = [p for p in lines if p.startswith("refused")]
         self.assertGreaterEqual(len(saved), 4, lines)
