@@ -188,7 +188,7 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         bool proceeds = false;
         bool cancel_if_top = false;
     };
-    constexpr std::string_view app_document = "https://app.quarvel.test/?utm=1";
+    static constexpr std::string_view app_document = "https://app.quarvel.test/?utm=1";
     constexpr std::string_view foreign = "https://app.quarvel.test.evil.example/";
     struct Fact {
         bool gesture = false;
