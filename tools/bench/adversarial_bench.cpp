@@ -8,9 +8,9 @@
 // sizes.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -57,15 +57,22 @@ struct Times {
     double plain;
 };
 
-// The shortest of several runs of each, taken in turns so that both see the same load on
-// the machine: at least nine and 0.5 s of runs, unless one run takes over a second.
+// The processor time this thread has used: unlike the wall clock, it does not count the
+// time other processes held the processor, so a busy machine does not inflate a figure.
+double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The shortest of several runs of each, taken in turns so that both see the same state of
+// the caches: at least nine and 0.5 s of runs, unless one run takes over a second.
 Times seconds(Target target, std::string_view input, std::string_view plain) {
-    using clock = std::chrono::steady_clock;
     volatile std::size_t sink = 0;
     const auto time = [&](std::string_view text) {
-        const auto start = clock::now();
+        const double start = thread_seconds();
         sink = sink + handle(target, text);
-        return std::chrono::duration<double>(clock::now() - start).count();
+        return thread_seconds() - start;
     };
     Times best{1e300, 1e300};
     double total = 0;
