@@ -52,28 +52,42 @@ std::string record(const wchar_t* command_line) {
     return out;
 }
 
+// Writes the record under a temporary name and renames it, so a reader never sees half a
+// record. A name already taken (Wine reuses process ids, and two starts can share a
+// millisecond) takes the next suffix rather than losing a record.
+int write_record(const std::wstring& folder, const std::string& text) {
+    const std::wstring base = folder + L"\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64());
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::wstring stem = base + L"-" + std::to_wstring(attempt);
+        const std::wstring partial = stem + L".part";
+        {
+            HANDLE handle = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                if (GetLastError() == ERROR_FILE_EXISTS) continue;
+                return 2;
+            }
+            const UniqueFile file(handle);
+            DWORD written = 0;
+            if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                           nullptr) ||
+                written != text.size()) {
+                return 3;
+            }
+        }
+        if (MoveFileW(partial.c_str(), (stem + L".json").c_str())) return 0;
+        const DWORD error = GetLastError();
+        DeleteFileW(partial.c_str());
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return 4;
+    }
+    return 5;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring folder = records_folder();
     CreateDirectoryW(folder.c_str(), nullptr);
-    const std::string text = record(GetCommandLineW());
-
-    // Written under a temporary name and renamed, so a reader never sees half a record.
-    const std::wstring stem = folder + L"\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(GetTickCount64());
-    const std::wstring partial = stem + L".part";
-    {
-        HANDLE handle = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return 2;
-        const UniqueFile file(handle);
-        DWORD written = 0;
-        if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                       nullptr) ||
-            written != text.size()) {
-            return 3;
-        }
-    }
-    return MoveFileW(partial.c_str(), (stem + L".json").c_str()) ? 0 : 4;
+    return write_record(folder, record(GetCommandLineW()));
 }
