@@ -40,7 +40,7 @@ class Downloads {
 
     [[nodiscard]] GtkWidget* bar() const noexcept { return bar_.widget(); }
 
-    // The window lets a navigation to `address` go on (or a redirect), started so.
+    // The window judges a navigation to `address` (or a redirect), started so.
     void navigation_starting(std::string address, DownloadStarter starter, std::int64_t now);
     // The view's response: true when it must be ignored (a frame's download that the user
     // did not start in a frame).
