@@ -263,15 +263,21 @@ class OfflinePage(unittest.TestCase):
         shot = self.screenshot(window, "offline-light.png")
         self.assertGreater(sum(pixel(shot, 5, 5)), 600, "a light page")
 
-        # While the network is down the page tries again by itself, and at once when the
-        # button is pressed (the first tries come 2 and 4 seconds apart).
+        # While the network is down the page tries again by itself, and when the button is
+        # pressed: a try that none of the program's own tries accounts for (each says so
+        # before it connects, a connection each).
+        def own_tries():
+            return read_stderr(process).count("qv-e2e offline: tried again by itself\n")
+
         tries = self.fixture.connections
         self.assertTrue(self.fixture.wait_connections(tries + 1, 10), "no try by itself")
-        pressed = self.fixture.connections
+        pressed, own = self.fixture.connections, own_tries()
         self.desktop.x("xdotool", "windowfocus", "--sync", window)
         self.desktop.x("xdotool", "key", "Return")
-        self.assertTrue(self.fixture.wait_connections(pressed + 1, 1.5),
-                        "the focused button did not try again")
+        deadline = time.monotonic() + 30
+        while self.fixture.connections - (own_tries() - own) < pressed + 1:
+            self.assertLess(time.monotonic(), deadline, "the focused button did not try again")
+            self.fixture.wait_connections(self.fixture.connections + 1, 1)
 
         self.fixture.down = False
         self.portal.up()

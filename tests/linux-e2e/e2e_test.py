@@ -672,7 +672,9 @@ class HostilePages(ProgramRun):
         self.assertEqual(self.probes("authentication shown", said), [space])
 
     def test_print_dialogs_from_frames(self):
-        # (frame, what the user does elsewhere in the window, print dialogs)
+        # (frame, what the user does in the window, print dialogs): frames that ask to print
+        # every 5 ms, and a same-origin frame that asks a moment after a click in it, which
+        # comes while the dialog of the user's Ctrl+P, pressed at once, is up.
         rows = [
             ("foreign", ("click",), 0),
             ("foreign", ("key", "shift"), 0),
@@ -680,6 +682,7 @@ class HostilePages(ProgramRun):
             ("foreign", ("key", "ctrl+p"), 1),
             ("same", ("click",), 1),
             ("same", ("key", "shift"), 0),
+            ("later", ("click-frame", "key", "ctrl+p"), 1),
         ]
         framed = None
         for frame, action, expected in rows:
@@ -692,6 +695,10 @@ class HostilePages(ProgramRun):
                 self.desktop.wait_input_over()
                 if action == ("click",):
                     self.desktop.click(self.window, 1100, 40)  # beside the heading
+                elif action[0] == "click-frame":
+                    # The frame is at the bottom left; the keys follow the click at once.
+                    self.desktop.x("xdotool", "mousemove", "--window", self.window, "100",
+                                   str(840 - 75), "click", "1", *action[1:])
                 else:
                     self.desktop.x("xdotool", "windowfocus", "--sync", self.window, *action)
                 if expected:

@@ -357,29 +357,58 @@ class Downloads(DownloadRun):
         self.assertIn("refused a download that a frame started without the user's gesture",
                       read_stderr(self.program))
 
-    def test_frames_with_a_click(self):
-        # (frame's top on the page, lands): the same link clicked in a frame and in a
-        # sandboxed frame without allow-downloads.
-        for top, frame, lands in ((200, "frame", True), (340, "sandboxed", False)):
-            with self.subTest(frame=frame):
+    def test_frames(self):
+        # (frame, what happens in it, the file saved or None for none): the user clicks a
+        # link that a server redirect turns into a download, and a link with a download
+        # attribute; the frame's script clicks that link; the user leaves the frame's
+        # field by a click on the application, whose gesture the field's blur handler
+        # borrows to download; the user clicks a sandboxed frame (no allow-downloads).
+        rows = [
+            ("frame", "click link", "from-frame.txt"),
+            ("frame", "click save", "from-attribute.txt"),
+            ("frame", "script save", None),
+            ("frame", "borrow", None),
+            ("sandboxed", "click link", None),
+        ]
+        frame_top = {"frame": 200, "sandboxed": 340}
+        # Across the frame: the link, the link with a download attribute, the field.
+        across = {"click link": 60, "click save": 190, "borrow": 320}
+
+        def click(x, y):
+            self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + x), str(ORIGIN[1] + y),
+                           "click", "1")
+
+        for frame, action, saved in rows:
+            with self.subTest(frame=frame, action=action):
                 before = self.listing()
                 mark = len(probes(self.program))
                 reports = self.fixture.mark()
-                self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + 100),
-                               str(ORIGIN[1] + top + 50), "click", "1")
-                if lands:
+                if action == "script save":
+                    self.assertEqual(self.fixture.ask("frame-save"), "asked")
+                else:
+                    click(across[action], frame_top[frame] + 50)
+                if action == "borrow":
+                    self.fixture.wait_report("frame-focused", 10, after=reports)
+                    click(100, 50)  # the application's text field
+                if saved:
                     # The saved file shows the click reached the frame; its report may be
                     # cut short by the frame's own navigation becoming the download.
                     result = wait_probe(self.program, mark, "")
                     self.assertTrue(result.startswith("saved "), result)
-                    self.assertEqual(os.path.basename(result), "from-frame.txt")
-                else:
+                    self.assertEqual(os.path.basename(result), saved)
+                elif frame == "sandboxed":
+                    # The engine refuses it before the shell sees it.
                     self.assertEqual(self.fixture.wait_report("frame-click", 10, after=reports),
                                      frame)
                     time.sleep(3)
                     self.assertEqual([p for p in probes(self.program)[mark:]
                                       if p.startswith("saved")], [])
-                    self.assertEqual(self.listing(), before)
+                else:
+                    result = wait_probe(self.program, mark, "")
+                    self.assertTrue(result.startswith("refused https://%s/file?"
+                                                    % e2e_test.FOREIGN_HOST), result)
+                    time.sleep(1)
+                self.assertEqual(set(self.listing()) - set(before), {saved} - {None})
                 time.sleep(2.1)
 
     def test_burst_said_once(self):

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "download_name.hpp"
 #include "e2e_probe.hpp"
@@ -20,8 +21,6 @@ namespace qv::shell::gtk {
 
 namespace {
 
-// Navigations remembered for the responses that follow them.
-constexpr std::size_t remembered_navigations = 64;
 // Names tried before a download gives up ("report (1).csv" … "report (999).csv").
 constexpr unsigned most_numbers = 1000;
 constexpr gint show_items_timeout_ms = 5000;
@@ -110,8 +109,6 @@ Downloads::Downloads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* c
       bar_(GTK_WIDGET(view),
            {.open = [this](DownloadBar::Row row) { open(row); },
             .show_in_folder = [this](DownloadBar::Row row) { show_in_folder(row); }}) {
-    connections_.emplace_back(view, "decide-policy", G_CALLBACK(&Downloads::on_decide_policy),
-                              this);
     connections_.emplace_back(context, "download-started", G_CALLBACK(&Downloads::on_started),
                               this);
     connections_.emplace_back(view, "key-press-event", G_CALLBACK(&Downloads::on_key), this,
@@ -129,40 +126,25 @@ Downloads::~Downloads() {
     }
 }
 
-gboolean Downloads::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer data) {
-    auto* self = static_cast<Downloads*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        self->navigations_.emplace_back(uri != nullptr ? uri : "",
-                                        webkit_navigation_action_is_user_gesture(action) != FALSE);
-        if (self->navigations_.size() > remembered_navigations) self->navigations_.pop_front();
-        return FALSE;  // the window decides
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
-        self->refuse_frame_download(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    return FALSE;
+void Downloads::navigation_starting(std::string address, DownloadStarter starter,
+                                    std::int64_t now) {
+    starts_.navigation(std::move(address), starter, now);
 }
 
-// A frame's response that would become a download, with no gesture of the user's in the
-// navigation that asked for it.
-bool Downloads::refuse_frame_download(WebKitResponsePolicyDecision* decision) {
-    if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
-    if (!downloads_response(decision)) return false;
+bool Downloads::refuse_response(WebKitResponsePolicyDecision* decision) {
     const char* uri =
         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
     const std::string address = uri != nullptr ? uri : "";
-    for (auto it = navigations_.rbegin(); it != navigations_.rend(); ++it) {
-        if (it->first == address) {
-            if (it->second) return false;
-            break;
-        }
+    const std::int64_t now = g_get_monotonic_time();
+    if (!downloads_response(decision)) {
+        starts_.forget(address, now);
+        return false;
     }
+    if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+        starts_.top_level_response(address, now);
+        return false;
+    }
+    if (starts_.frame_response(address, now)) return false;
     refused("refused a download that a frame started without the user's gesture");
     e2e_probe("download", "refused " + address);
     return true;
@@ -188,6 +170,13 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
 void Downloads::started(WebKitDownload* download) {
     const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
     const std::string address = uri != nullptr ? uri : "";
+    // A link with a download attribute becomes a download with no response to judge.
+    if (!starts_.download(address, g_get_monotonic_time())) {
+        webkit_download_cancel(download);
+        refused("refused a download that a frame started without the user's gesture");
+        e2e_probe("download", "refused " + address);
+        return;
+    }
     if (limiter_.admit(address, HandoffLimiter::Clock::now()) !=
         HandoffLimiter::Admission::admitted) {
         webkit_download_cancel(download);

@@ -5,16 +5,17 @@
 // temporary name and renamed once complete (a failed or cancelled download leaves
 // nothing), with the user's own umask. The download bar shows each one.
 //
-// Refused: a download that a frame starts without the user's gesture (WebKit refuses a
-// sandboxed frame's without allow-downloads itself), and downloads beyond the hand-offs'
-// rate (handoff_limiter.hpp); a burst of refusals is said once on standard error.
+// Refused: a download that a frame starts without the user's click or key in a frame
+// (download_starts.hpp; WebKit refuses a sandboxed frame's without allow-downloads
+// itself), and downloads beyond the hand-offs' rate (handoff_limiter.hpp); a burst of
+// refusals is said once on standard error.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <sys/types.h>
 #include <webkit2/webkit2.h>
 
-#include <deque>
+#include <cstdint>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "download_bar.hpp"
+#include "download_starts.hpp"
 #include "gobject_ptr.hpp"
 #include "handoff_limiter.hpp"
 #include "signal_connection.hpp"
@@ -30,7 +32,6 @@ namespace qv::shell::gtk {
 
 class Downloads {
   public:
-    // Connect before the window's own "decide-policy" handler: it sees every navigation.
     Downloads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* context, mode_t user_umask);
     // Downloads still running are cancelled and leave nothing behind.
     ~Downloads();
@@ -38,6 +39,12 @@ class Downloads {
     Downloads& operator=(const Downloads&) = delete;
 
     [[nodiscard]] GtkWidget* bar() const noexcept { return bar_.widget(); }
+
+    // The window judges a navigation to `address` (or a redirect), started so.
+    void navigation_starting(std::string address, DownloadStarter starter, std::int64_t now);
+    // The view's response: true when it must be ignored (a frame's download that the user
+    // did not start in a frame).
+    [[nodiscard]] bool refuse_response(WebKitResponsePolicyDecision* decision);
 
   private:
     struct Entry {
@@ -55,14 +62,11 @@ class Downloads {
     bool decide_destination(Entry& entry, const char* suggested);
     void finished(Entry& entry);
     void failed(Entry& entry, const GError* error);
-    bool refuse_frame_download(WebKitResponsePolicyDecision* decision);
     void refused(const std::string& line);
     void open(DownloadBar::Row row);
     void show_in_folder(DownloadBar::Row row);
     Entry* entry_of(DownloadBar::Row row);
 
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self);
     static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload*, gchar* suggested, gpointer entry);
     static void on_progress(GObject*, GParamSpec*, gpointer entry);
@@ -76,9 +80,7 @@ class Downloads {
     mode_t user_umask_;
     HandoffLimiter limiter_;
     gint64 last_refusal_ = 0;
-    // Recent navigations and whether the user's gesture started them, newest last: a
-    // response knows its frame but not its gesture.
-    std::deque<std::pair<std::string, bool>> navigations_;
+    DownloadStarts starts_;
     GObjectPtr<GCancellable> cancellable_;
     DownloadBar bar_;
     std::list<Entry> entries_;

@@ -4,6 +4,7 @@
 
 #include "qv/url/url.hpp"
 
+#include "e2e_probe.hpp"
 #include "product_page.hpp"
 
 namespace qv::shell::gtk {
@@ -82,6 +83,7 @@ void OfflineRecovery::disarm() {
 }
 
 void OfflineRecovery::reload() {
+    e2e_probe("offline", "tried again by itself");
     webkit_web_view_reload(view_.get());
 }
 

@@ -154,7 +154,6 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    // First: it sees the navigations the window's own handler takes.
     downloads_ = std::make_unique<Downloads>(GTK_WINDOW(window_), view_, context, user_umask);
     connections_.emplace_back(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy),
                               this);
@@ -224,8 +223,14 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
             // The shell opens no second window; pages hand such links off themselves.
             webkit_policy_decision_ignore(decision);
             return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            if (self->downloads_->refuse_response(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            return FALSE;  // the engine's own handling
         default:
-            return FALSE;  // responses: the engine's own handling
+            return FALSE;
     }
 }
 

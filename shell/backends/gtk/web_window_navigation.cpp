@@ -25,11 +25,18 @@ bool by_engine(WebKitNavigationAction* action) {
     }
 }
 
+// Who started a navigation, for the download it may become (download_starts.hpp).
+DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool input_in_frame) {
+    if (by_top_document) return DownloadStarter::top_document;
+    return user_gesture && input_in_frame ? DownloadStarter::user_in_frame : DownloadStarter::other;
+}
+
 }  // namespace
 
 // Every navigation is reported as of an unknown frame, with the engine's user-gesture
 // flag, the frame of the user's last input and whether the top-level document's origin
-// started it (frame_watch.hpp); the shell decides and performs the hand-off it earns
+// started it (frame_watch.hpp), and told to the downloads with the same facts; the shell
+// decides and performs the hand-off it earns
 // (navigation_rule.hpp). What is cancelled is cancelled at once, unless it earned a
 // hand-off should it be top-level and could load in a frame: it is then let go with its
 // request held back by the web process (held_navigations.hpp); a top-level one fails
@@ -40,20 +47,27 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string address = uri != nullptr ? uri : "";
+    const std::int64_t now = g_get_monotonic_time();
+    const bool user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
     if (webkit_navigation_action_is_redirect(action)) {
+        // The engine's gesture flag is the redirected navigation's.
+        downloads_->navigation_starting(
+            address, download_starter(false, user_gesture, watch_->input_in_frame()), now);
         decide_redirect(decision, address);
         return;
     }
-    const std::int64_t now = g_get_monotonic_time();
     const bool shells_own =
         by_engine(action) || std::exchange(shells_load_, std::string()) == address;
     const backend::NavigationFacts facts{
         .frame = backend::NavigatingFrame::unknown,
-        .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+        .user_gesture = user_gesture,
         .by_top_document = shells_own || watch_->started_by_top_origin(address, now),
         .redirect = false,
         .input_in_frame = watch_->input_in_frame(),
         .top_document = committed_uri_};
+    downloads_->navigation_starting(
+        address, download_starter(facts.by_top_document, facts.user_gesture, facts.input_in_frame),
+        now);
     backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
     // A frame's navigation held back for the same address must not catch this one.
     if (facts.by_top_document && framebusting_.take(address, now) && guarded_) {
