@@ -117,12 +117,17 @@ class PromptAnswers(unittest.TestCase):
             desktop.close_window(window)
             self.assertEqual(wait_exit(process), 0)
 
-            # The next start: a kept answer applies without asking.
+            # The next start: a kept answer applies without asking. Its page starts its
+            # actions afresh.
+            with desktop.fixture.changed:
+                desktop.fixture.actions[e2e_test.APP_HOST] = []
             process = desktop.start()
             window = desktop.wait_window(process)
             loaded = desktop.fixture.wait_report("loaded", after=mark)
             if kind == "notifications":
-                self.assertEqual(loaded, {"allow": "granted", "block": "denied",
+                # WebKitGTK 2.50 takes the kept allowed origins before the page asks, but
+                # reads a blocked one as "default": its request is then refused below.
+                self.assertEqual(loaded, {"allow": "granted", "block": "default",
                                           "escape": "default"}[answer])
             again = desktop.fixture.mark()
             ask_by_click(desktop, window, kind)
@@ -158,7 +163,7 @@ class PromptThemes(unittest.TestCase):
 
     def test_light_and_dark(self):
         brightness = {}
-        for scheme in ("light", "dark"):
+        for name, scheme in (("light", "default"), ("dark", "prefer-dark")):
             desktop = permissions_desktop()
             try:
                 process = desktop.start(**keyfile_settings(desktop, scheme))
@@ -166,16 +171,23 @@ class PromptThemes(unittest.TestCase):
                 desktop.fixture.wait_report("loaded")
                 ask_by_click(desktop, window, "geolocation")
                 self.assertEqual(len(wait_prompts(process, 1)), 1)
-                shot = os.path.join(SHOTS or desktop.folder, "permission-prompt-%s.png" % scheme)
+                shot = os.path.join(SHOTS or desktop.folder, "permission-prompt-%s.png" % name)
                 desktop.x("xdotool", "mousemove", "--window", window, "600", "600")
-                desktop.x("import", "-window", window, shot)
-                # The bar's background beside its sentence, above the page.
-                brightness[scheme] = sum(pixel(shot, 4, 4))
+                # The desktop's preference may arrive after the window first shows.
+                deadline = time.monotonic() + 10
+                while True:
+                    desktop.x("import", "-window", window, shot)
+                    # The bar's background beside its sentence, above the page.
+                    brightness[name] = sum(pixel(shot, 4, 4))
+                    if name == "light" or brightness[name] < 300 or time.monotonic() > deadline:
+                        break
+                    time.sleep(0.3)
                 desktop.close_window(window)
                 self.assertEqual(wait_exit(process), 0)
             finally:
                 desktop.shut()
-        self.assertLess(brightness["dark"], brightness["light"])
+        self.assertLess(brightness["dark"], 300)
+        self.assertGreater(brightness["light"], 450)
 
 
 class WhoMayAsk(unittest.TestCase):
