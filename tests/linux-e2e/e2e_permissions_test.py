@@ -197,17 +197,25 @@ class WhoMayAsk(unittest.TestCase):
     def test_frame_and_many_asks(self):
         desktop = permissions_desktop()
         try:
+            helper(desktop, "clipboard_owner.py", COPIED)
             process = desktop.start()
             window = desktop.wait_window(process)
             desktop.fixture.wait_report("loaded")
-            self.assertEqual(desktop.fixture.ask("frame-geolocation", host=FOREIGN_HOST),
-                             "denied")
-            # A click on the frame, so that only its origin can be why it is refused.
-            mark = desktop.fixture.mark()
-            desktop.click(window, 200, 60)
-            self.assertEqual(desktop.fixture.wait_report("frame-notifications", after=mark),
-                             "denied")
+            # Each from a click on the frame, so that only its origin can be why it is
+            # refused. The engine refuses all but the clipboard read before the window is
+            # asked; the window refuses that one.
+            for kind in ("notifications", "geolocation", "clipboard", "camera-microphone"):
+                with self.subTest(kind=kind):
+                    desktop.fixture.ask(kind, "frame-armed", host=FOREIGN_HOST)
+                    mark = desktop.fixture.mark()
+                    desktop.click(window, 200, 60)
+                    self.assertEqual(
+                        desktop.fixture.wait_report("frame-" + kind, after=mark), "denied")
             self.assertEqual(prompts(process), [])
+            decided = [line for line in read_stderr(process).splitlines()
+                       if line.startswith("qv-e2e permission: ")]
+            self.assertEqual(decided,
+                             ["qv-e2e permission: refused: a frame asks"])
             mark = desktop.fixture.mark()
             desktop.fixture.act("ask-50")
             self.assertEqual(len(wait_prompts(process, 1)), 1)

@@ -180,7 +180,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     // The permission prompt sits above the page and its bars, so it covers none of them.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (PermissionStore* store = permissions_of(context)) {
-        permissions_.emplace(GTK_WINDOW(window_), view_, *store);
+        permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_);
         gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
     }
     notifications_.emplace(GTK_WINDOW(window_), view_);
