@@ -9,6 +9,7 @@ test:
 import json
 import os
 import queue
+import signal
 import subprocess
 import threading
 import time
@@ -18,6 +19,7 @@ import e2e_test
 from e2e_offline_test import (SHOTS, SwitchableFixture, accessibility_on, keyfile_settings,
                               pixel, probe)
 from e2e_test import Desktop, read_stderr, wait_exit
+from e2e_user_test import wait_button, web_processes
 from fixture import FOREIGN_HOST
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -188,6 +190,41 @@ class PromptThemes(unittest.TestCase):
                 desktop.shut()
         self.assertLess(brightness["dark"], 300)
         self.assertGreater(brightness["light"], 450)
+
+
+class AnswerOutlivesThePage(unittest.TestCase):
+    """Notifications allowed in this run apply to the page's next web process (after a
+    crash) before it asks."""
+
+    def test_allowed_then_crashed(self):
+        desktop = permissions_desktop()
+        try:
+            process = desktop.start(**accessibility_on(desktop))
+            window = desktop.wait_window(process)
+            desktop.fixture.wait_report("loaded")
+            mark = desktop.fixture.mark()
+            ask_by_click(desktop, window, "notifications")
+            self.assertEqual(len(wait_prompts(process, 1)), 1)
+            desktop.x("xdotool", "windowfocus", "--sync", window)
+            for key in KEYS["allow"]:
+                desktop.x("xdotool", "key", key)
+            self.assertEqual(desktop.fixture.wait_report("notifications", after=mark),
+                             "granted")
+            pages = web_processes(process)
+            self.assertEqual(len(pages), 1)
+            os.kill(pages[0], signal.SIGKILL)
+            self.assertTrue(wait_button(desktop, "Reload")["found"])
+            with desktop.fixture.changed:
+                desktop.fixture.actions[e2e_test.APP_HOST] = []
+            mark = desktop.fixture.mark()
+            # The product's page for a crashed page: Return on its Reload button.
+            desktop.x("xdotool", "windowfocus", "--sync", window)
+            desktop.x("xdotool", "key", "Return")
+            self.assertEqual(desktop.fixture.wait_report("loaded", after=mark), "granted")
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
 
 
 class WhoMayAsk(unittest.TestCase):
