@@ -34,20 +34,27 @@ GCharPtr plain_body(const char* body) {
 
 DesktopNotifications::DesktopNotifications(GtkWindow* window, WebKitWebView* view)
     : window_(window), cancel_(adopt(g_cancellable_new())) {
+    connections_.emplace_back(view, "show-notification", G_CALLBACK(&DesktopNotifications::on_show),
+                              this);
+}
+
+bool DesktopNotifications::connect_bus() {
+    if (bus_) return true;
+    // Asked once: a window without a bus does not ask again for each notification.
+    if (said_no_service_) return false;
     ErrorOut error;
     bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!bus_) {
         say_once(said_no_service_, std::string("no session bus (") + error.message() +
                                        "): page notifications are not shown on the desktop");
-    } else {
-        for (const char* name : {"ActionInvoked", "NotificationClosed"}) {
-            subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-                bus_.get(), service, interface, name, object_path, nullptr,
-                G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifications::on_desktop_signal, this, nullptr));
-        }
+        return false;
     }
-    connections_.emplace_back(view, "show-notification", G_CALLBACK(&DesktopNotifications::on_show),
-                              this);
+    for (const char* name : {"ActionInvoked", "NotificationClosed"}) {
+        subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+            bus_.get(), service, interface, name, object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            &DesktopNotifications::on_desktop_signal, this, nullptr));
+    }
+    return true;
 }
 
 DesktopNotifications::~DesktopNotifications() {
@@ -64,7 +71,8 @@ DesktopNotifications::~DesktopNotifications() {
 }
 
 void DesktopNotifications::show(WebKitNotification* notification) {
-    if (!bus_) {
+    // The bus only once a page shows something: most pages never do.
+    if (!connect_bus()) {
         webkit_notification_close(notification);
         return;
     }

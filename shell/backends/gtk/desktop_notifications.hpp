@@ -44,6 +44,7 @@ class DesktopNotifications {
         SignalConnection closed;
     };
 
+    bool connect_bus();
     void show(WebKitNotification* notification);
     void shown(WebKitNotification* notification, GVariant* reply);
     void failed(WebKitNotification* notification, const GError* error);
