@@ -362,6 +362,12 @@ class DesktopNotifications(unittest.TestCase):
             desktop.fixture.act("notify-close")
             self.assertEqual(service.next_call(), {"CloseNotification": again})
 
+            # A page's huge title and body with a lone surrogate: valid text, cut short.
+            desktop.fixture.act("notify-hostile")
+            hostile = service.next_call()["Notify"]
+            self.assertEqual((hostile["summary"][1:4], len(hostile["summary"]),
+                              len(hostile["body"])), ("TTT", 1000, 1000))
+
             # A flood: a burst reaches the desktop, never more than a few live at once,
             # and the drop is said once.
             started = time.monotonic()

@@ -24,10 +24,21 @@ struct PendingNotify {
     GObjectPtr<WebKitNotification> notification;
 };
 
+// More than a notification shows: a page's megabytes stop here rather than in the
+// desktop's service.
+constexpr glong max_characters = 1000;
+
+// `text` as valid UTF-8 (D-Bus strings must be) of at most max_characters characters.
+GCharPtr shown_text(const char* text) {
+    const GCharPtr valid(g_utf8_make_valid(text != nullptr ? text : "", -1));
+    return GCharPtr(
+        g_utf8_substring(valid.get(), 0, std::min(g_utf8_strlen(valid.get(), -1), max_characters)));
+}
+
 // The body as plain text: a service that reads markup in bodies would otherwise take the
 // page's "<a href=…>" for its own.
 GCharPtr plain_body(const char* body) {
-    return GCharPtr(g_markup_escape_text(body != nullptr ? body : "", -1));
+    return GCharPtr(g_markup_escape_text(shown_text(body).get(), -1));
 }
 
 }  // namespace
@@ -106,15 +117,15 @@ void DesktopNotifications::show(WebKitNotification* notification) {
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     if (program != nullptr)
         g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(program));
-    const char* title = webkit_notification_get_title(notification);
+    const GCharPtr title = shown_text(webkit_notification_get_title(notification));
     auto pending = std::make_unique<PendingNotify>(PendingNotify{this, retain(notification)});
-    g_dbus_connection_call(
-        bus_.get(), service, object_path, interface, "Notify",
-        g_variant_new("(susssasa{sv}i)", product != nullptr ? product : "", 0u,
-                      program != nullptr ? program : "", title != nullptr ? title : "", body.get(),
-                      &actions, &hints, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, cancel_.get(),
-        &DesktopNotifications::on_notify_reply, pending.release());
+    g_dbus_connection_call(bus_.get(), service, object_path, interface, "Notify",
+                           g_variant_new("(susssasa{sv}i)", product != nullptr ? product : "", 0u,
+                                         program != nullptr ? program : "", title.get(), body.get(),
+                                         &actions, &hints, -1),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms,
+                           cancel_.get(), &DesktopNotifications::on_notify_reply,
+                           pending.release());
 }
 
 void DesktopNotifications::shown(WebKitNotification* notification, GVariant* reply) {
