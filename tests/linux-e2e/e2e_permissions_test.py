@@ -155,8 +155,32 @@ class PromptAnswersClipboard(PromptAnswers):
 
 
 class PromptAnswersDevices(PromptAnswers):
-    """Camera and microphone: WebKit's made-up devices of the test build."""
+    """Camera and microphone: WebKit's made-up devices of the test build. The prompt says
+    which of them a page asks for."""
     KINDS = ("camera-microphone",)
+
+    def test_which_devices(self):
+        desktop = permissions_desktop()
+        try:
+            process = desktop.start()
+            window = desktop.wait_window(process)
+            desktop.fixture.wait_report("loaded")
+            for count, (kind, words) in enumerate(
+                    (("camera", "wants to use your camera."),
+                     ("microphone", "wants to use your microphone.")), start=1):
+                with self.subTest(kind=kind):
+                    mark = desktop.fixture.mark()
+                    ask_by_click(desktop, window, kind)
+                    self.assertEqual(wait_prompts(process, count)[-1],
+                                     "https://%s %s" % (e2e_test.APP_HOST, words))
+                    desktop.x("xdotool", "windowfocus", "--sync", window)
+                    for key in KEYS["escape"]:
+                        desktop.x("xdotool", "key", key)
+                    self.assertEqual(desktop.fixture.wait_report(kind, after=mark), "denied")
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
 
 
 class PromptThemes(unittest.TestCase):
