@@ -12,7 +12,8 @@
 namespace qv::shell::gtk {
 
 // Loads the answers in `file` and keeps them with `context`; the notification answers go
-// to the engine at once, so a page reads the right Notification.permission before it asks.
+// to the engine whenever it starts a web process, so a page reads the right
+// Notification.permission before it asks.
 void keep_permissions(WebKitWebContext* context, std::filesystem::path file,
                       std::string own_origin);
 

@@ -81,8 +81,10 @@ std::string origin_of(const char* uri) {
     return origin;
 }
 
-PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store)
+PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store,
+                                   const FrameWatch& watch)
     : view_(view),
+      watch_(watch),
       bar_(gtk_info_bar_new()),
       label_(gtk_label_new(nullptr)),
       block_(nullptr),
@@ -133,8 +135,16 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
         e2e_probe("permission", "refused: no page origin");
         return;
     }
-    // The engine applies the page's Permissions Policy to frames of other origins before
-    // a request reaches us, and names no frame: every request is the top-level page's.
+    // The engine refuses frames of other origins their requests for notifications,
+    // location, camera and microphone before they reach the window, but not reading the
+    // clipboard, and names no frame. A frame reads the clipboard only right after the
+    // user's click or key press in it: after input that went to a frame, the request is
+    // refused, so the prompt never names the page for a frame's request.
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && watch_.input_in_frame()) {
+        webkit_permission_request_deny(request);
+        e2e_probe("permission", "refused: a frame asks");
+        return;
+    }
     const auto id = next_id_++;
     const auto verdict = queue_.ask(id, {origin_, kinds});
     switch (verdict) {

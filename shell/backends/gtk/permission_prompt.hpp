@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_watch.hpp"
 #include "gobject_ptr.hpp"
 #include "permission_queue.hpp"
 #include "permission_store.hpp"
@@ -22,7 +23,9 @@ namespace qv::shell::gtk {
 
 class PermissionPrompt {
   public:
-    PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store);
+    // `watch` says where the user's last input went; it outlives the prompt.
+    PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store,
+                     const FrameWatch& watch);
     ~PermissionPrompt();
     PermissionPrompt(const PermissionPrompt&) = delete;
     PermissionPrompt& operator=(const PermissionPrompt&) = delete;
@@ -43,6 +46,7 @@ class PermissionPrompt {
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
 
     WebKitWebView* view_;
+    const FrameWatch& watch_;
     GtkWidget* bar_;
     GtkWidget* label_;
     GtkWidget* block_;

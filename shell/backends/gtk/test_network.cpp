@@ -33,9 +33,14 @@ void apply_test_network(WebKitWebContext* context, WebKitWebsiteDataManager* man
     }
 }
 
+void apply_test_devices(WebKitSettings* settings) {
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+}
+
 #else
 
 void apply_test_network(WebKitWebContext*, WebKitWebsiteDataManager*) {}
+void apply_test_devices(WebKitSettings*) {}
 
 #endif
 

@@ -8,6 +8,7 @@
 #include "profile.hpp"
 #include "qv_gtk_scripts.hpp"
 #include "qv_shell_names.hpp"
+#include "test_network.hpp"
 
 namespace qv::shell::gtk {
 
@@ -149,6 +150,10 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     enable_navigation_api(settings);
+    // Camera and microphone for a page that asks (getUserMedia); the user decides in the
+    // permission prompt.
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    apply_test_devices(settings);
     // Drawing without GPU compositing keeps about 90 MiB less in the web process
     // (tools/bench/startup.py); an application's pages do not need it.
     webkit_settings_set_hardware_acceleration_policy(settings,
@@ -174,9 +179,10 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     // The permission prompt sits above the page and its bars, so it covers none of them.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (PermissionStore* store = permissions_of(context)) {
-        permissions_.emplace(GTK_WINDOW(window_), view_, *store);
+        permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_);
         gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
     }
+    notifications_.emplace(GTK_WINDOW(window_), view_);
     gtk_box_pack_start(GTK_BOX(column), layout, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
     offline_.emplace(view_, spec.first_address);
@@ -187,6 +193,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
 }
 
 void WebWindow::release_view_helpers() noexcept {
+    notifications_.reset();
     permissions_.reset();
     pinch_.reset();
     authentication_.reset();

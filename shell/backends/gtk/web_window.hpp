@@ -15,6 +15,7 @@
 #include "authentication.hpp"
 #include "backend.hpp"
 #include "crash_recovery.hpp"
+#include "desktop_notifications.hpp"
 #include "downloads.hpp"
 #include "frame_watch.hpp"
 #include "gobject_ptr.hpp"
@@ -108,6 +109,7 @@ class WebWindow final : public backend::NativeWindow {
     std::optional<AuthenticationPrompts> authentication_;
     std::optional<PinchGuard> pinch_;
     std::optional<PermissionPrompt> permissions_;
+    std::optional<DesktopNotifications> notifications_;
     std::unique_ptr<Shortcuts> shortcuts_;
     // Last: they go first, before what they point at.
     SignalConnection mapped_;
