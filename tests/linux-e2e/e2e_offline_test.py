@@ -264,20 +264,21 @@ class OfflinePage(unittest.TestCase):
         self.assertGreater(sum(pixel(shot, 5, 5)), 600, "a light page")
 
         # While the network is down the page tries again by itself, and when the button is
-        # pressed: a try that none of the program's own tries accounts for (each says so
-        # before it connects, a connection each).
-        def own_tries():
-            return read_stderr(process).count("qv-e2e offline: tried again by itself\n")
+        # pressed: a load the page starts (test builds tell it from the program's own tries,
+        # which may be in flight when the key comes), and a connection.
+        def page_loads():
+            return read_stderr(process).count("qv-e2e offline: the page loaded again\n")
 
         tries = self.fixture.connections
         self.assertTrue(self.fixture.wait_connections(tries + 1, 10), "no try by itself")
-        pressed, own = self.fixture.connections, own_tries()
+        pressed, loads = self.fixture.connections, page_loads()
         self.desktop.x("xdotool", "windowfocus", "--sync", window)
         self.desktop.x("xdotool", "key", "Return")
         deadline = time.monotonic() + 30
-        while self.fixture.connections - (own_tries() - own) < pressed + 1:
+        while page_loads() == loads:
             self.assertLess(time.monotonic(), deadline, "the focused button did not try again")
-            self.fixture.wait_connections(self.fixture.connections + 1, 1)
+            time.sleep(0.05)
+        self.assertTrue(self.fixture.wait_connections(pressed + 1, 10), "no connection after it")
 
         self.fixture.down = False
         self.portal.up()

@@ -1,6 +1,7 @@
 #include "offline_recovery.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "qv/url/url.hpp"
 
@@ -84,6 +85,7 @@ void OfflineRecovery::disarm() {
 
 void OfflineRecovery::reload() {
     e2e_probe("offline", "tried again by itself");
+    own_reload_coming_ = true;
     webkit_web_view_reload(view_.get());
 }
 
@@ -104,7 +106,12 @@ void OfflineRecovery::on_theme_changed(GObject*, GParamSpec*, gpointer data) {
 }
 
 void OfflineRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<OfflineRecovery*>(data)->retries_.started();
+    if (event != WEBKIT_LOAD_STARTED) return;
+    auto* self = static_cast<OfflineRecovery*>(data);
+    // Test builds tell the page's own loads over it (its button) from the tries above.
+    if (!std::exchange(self->own_reload_coming_, false) && self->retries_.page_is_document())
+        e2e_probe("offline", "the page loaded again");
+    self->retries_.started();
 }
 
 }  // namespace qv::shell::gtk

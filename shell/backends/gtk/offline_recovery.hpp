@@ -54,6 +54,8 @@ class OfflineRecovery final : private RecoveryActions {
     std::string app_origin_;
     OfflineRetries retries_{*this};
     SourceId timer_;
+    // A reload of ours whose start the view has not reported yet.
+    bool own_reload_coming_ = false;
     // Last: they go first, before what they point at.
     std::vector<SignalConnection> connections_;
 };

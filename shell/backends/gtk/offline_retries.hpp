@@ -61,6 +61,10 @@ class OfflineRetries {
     void theme_changed();
 
     [[nodiscard]] bool active() const noexcept { return failed_.has_value(); }
+    // The offline page is the document (a load over it may be in flight).
+    [[nodiscard]] bool page_is_document() const noexcept {
+        return failed_.has_value() && stage_ != Stage::page_coming;
+    }
 
   private:
     enum class Stage {
