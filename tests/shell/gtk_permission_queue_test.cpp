@@ -101,6 +101,21 @@ TEST(PermissionQueue, FiftyAsksMakeOnePrompt) {
     EXPECT_EQ(queue.showing(), nullptr);
 }
 
+TEST(PermissionQueue, AskingInALoopHoldsABoundedNumber) {
+    auto store = memory_store();
+    PermissionQueue queue(store);
+    PermissionQueue::RequestId id = 0;
+    EXPECT_EQ(queue.ask(id++, {site, {K::geolocation}}), Verdict::prompt);
+    while (id < PermissionQueue::max_waiting)
+        EXPECT_EQ(queue.ask(id++, {site, {K::geolocation}}), Verdict::wait);
+    for (int more = 0; more < 1000; ++more)
+        EXPECT_EQ(queue.ask(id++, {site, {K::geolocation}}), Verdict::refuse);
+    // Another kind still gets its own turn, and the answer settles exactly those held.
+    EXPECT_EQ(queue.ask(id++, {site, {K::camera}}), Verdict::wait);
+    EXPECT_EQ(queue.choose(Choice::allow).allowed.size(), PermissionQueue::max_waiting);
+    EXPECT_EQ(queue.showing()->kinds, KindSet{K::camera});
+}
+
 TEST(PermissionQueue, AnswerDecidesWaitingPromptsItCovers) {
     auto store = memory_store();
     PermissionQueue queue(store);

@@ -49,6 +49,7 @@ PermissionQueue::Verdict PermissionQueue::ask(RequestId id, PermissionAsk ask) {
         return prompt.ask.origin == ask.origin && prompt.ask.kinds == ask.kinds;
     });
     if (same != prompts_.end()) {
+        if (same->ids.size() >= max_waiting) return Verdict::refuse;
         same->ids.push_back(id);
         return Verdict::wait;
     }

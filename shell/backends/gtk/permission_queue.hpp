@@ -5,6 +5,7 @@
 // applied without asking. The window's prompt shows showing() and reports the choice.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -54,10 +55,15 @@ class PermissionQueue {
         std::vector<RequestId> refused;
     };
 
+    // Requests that may wait on one prompt: a page asking in a loop is refused beyond
+    // them rather than held without bound until the user answers.
+    static constexpr std::size_t max_waiting = 64;
+
     explicit PermissionQueue(PermissionStore& store) : store_(store) {}
 
     // What request `id` gets now: allow or refuse at once; prompt (it is showing() now)
-    // or wait (it is settled by a later choose()).
+    // or wait (it is settled by a later choose()); refuse too once max_waiting requests
+    // wait on the same prompt.
     Verdict ask(RequestId id, PermissionAsk ask);
     // The request the user is being asked about, if any.
     [[nodiscard]] const PermissionAsk* showing() const noexcept;
