@@ -272,12 +272,17 @@ class OfflinePage(unittest.TestCase):
         tries = self.fixture.connections
         self.assertTrue(self.fixture.wait_connections(tries + 1, 10), "no try by itself")
         pressed, loads = self.fixture.connections, page_loads()
-        self.desktop.x("xdotool", "windowfocus", "--sync", window)
-        self.desktop.x("xdotool", "key", "Return")
-        deadline = time.monotonic() + 30
-        while page_loads() == loads:
-            self.assertLess(time.monotonic(), deadline, "the focused button did not try again")
-            time.sleep(0.05)
+        # A key that comes while a failed try puts the page back in place of itself lands in
+        # no document, as it would for a person, who presses again.
+        for _press in range(3):
+            self.desktop.x("xdotool", "windowfocus", "--sync", window)
+            self.desktop.x("xdotool", "key", "Return")
+            deadline = time.monotonic() + 10
+            while page_loads() == loads and time.monotonic() < deadline:
+                time.sleep(0.05)
+            if page_loads() > loads:
+                break
+        self.assertGreater(page_loads(), loads, "the focused button did not try again")
         self.assertTrue(self.fixture.wait_connections(pressed + 1, 10), "no connection after it")
 
         self.fixture.down = False
