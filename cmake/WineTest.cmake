@@ -1,0 +1,10 @@
+# A test that runs Windows programs under Wine gets a second try when it fails: Wine on a
+# loaded machine now and then fails to start a process, which is not the tested program's
+# fault (tools/second-try says more). A test that passes only on its second try prints a
+# line starting with "FLAKY", which tools/check lists at the end of its output.
+function(qv_add_wine_test name)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME ${name}
+        COMMAND "${Python3_EXECUTABLE}" -B "${PROJECT_SOURCE_DIR}/tools/second-try" ${name} --
+            ${ARGN})
+endfunction()
