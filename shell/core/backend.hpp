@@ -47,8 +47,9 @@ struct NavigationFacts {
     // A server redirect of a load in progress; with NavigatingFrame::unknown, the
     // top-level document's own if it turns out to be the top-level load's.
     bool redirect = false;
-    // The last input event the user gave landed in a frame, not in the top-level
-    // document: a gesture that a frame's navigation carries is that frame's own.
+    // The last input event the user gave landed in the frame that navigates (not in the
+    // top-level document, nor in another frame): a gesture that a frame's navigation
+    // carries is that frame's own.
     bool input_in_frame = false;
     // The address of the document the top-level frame shows (committed), as the engine
     // reports it; empty before the first one.

@@ -576,14 +576,34 @@ class HostilePages(ProgramRun):
         self.assertEqual(self.desktop.opened(), [address])
 
     def test_a_frame_cannot_borrow_a_click_elsewhere(self):
-        self.fixture.ask("borrow-frame")
-        self.desktop.click(self.window, 150, 75)
-        self.fixture.wait_report("borrow.focused")
-        mark = self.fixture.mark()
-        self.desktop.click(self.window, 1280 - 100, 75)
-        self.fixture.wait_report("elsewhere", after=mark)
-        self.fixture.wait_report("borrow.blurred", after=mark)
-        self.assert_nothing_opened()
+        # The user clicks into a frame's field, then elsewhere: the field's blur handler runs
+        # inside that click and navigates its frame to mailto:. The click lands in the
+        # application's page, or on a mail link in a sibling frame, which is handed off.
+        # (where, action, its pages' reports, what the click reports, handed off)
+        rows = [
+            ("application", "borrow-frame", ["borrow-frame"], "elsewhere", []),
+            ("sibling frame", "borrow-frame-sibling", ["borrow-frame", "link-frame"], None,
+             ["mailto:frame@example.com"]),
+        ]
+        for i, (where, action, loaded, clicked, handed_off) in enumerate(rows):
+            with self.subTest(elsewhere=where):
+                if i:
+                    self.start_afresh()
+                mark = self.fixture.mark()
+                self.fixture.act(action)
+                for page in loaded:
+                    self.fixture.wait_report(page, after=mark)
+                self.desktop.click(self.window, 150, 75)
+                self.fixture.wait_report("borrow.focused", after=mark)
+                mark = self.fixture.mark()
+                self.desktop.click(self.window, 1280 - 100, 75)
+                if clicked:
+                    self.fixture.wait_report(clicked, after=mark)
+                self.fixture.wait_report("borrow.blurred", after=mark)
+                for address in handed_off:
+                    self.desktop.wait_opened(address)
+                time.sleep(1)
+                self.assertEqual(self.desktop.opened(), handed_off)
 
     def test_a_click_in_a_frame_hands_off_once(self):
         self.fixture.act("link-frame")
@@ -597,8 +617,19 @@ class HostilePages(ProgramRun):
         self.fixture.act("click-foreign")
         self.desktop.wait_opened("https://%s/landing.html" % FOREIGN_HOST)
 
-    def test_a_burst_from_one_click_is_rate_limited(self):
+    def test_a_click_in_a_frame_is_not_its_frames(self):
+        # One click in a frame, sixteen frames in it to mail addresses: the click landed in
+        # none of them.
         self.fixture.ask("burst-frame")
+        mark = self.fixture.mark()
+        self.desktop.click(self.window, 100, 840 - 30)
+        self.fixture.wait_report("burst-frame.clicked", after=mark)
+        self.assert_nothing_opened()
+
+    def test_a_burst_from_one_click_is_rate_limited(self):
+        # A foreign page in the window: its click is its own, whichever of its frames uses it.
+        self.fixture.act("goto-burst")
+        self.fixture.wait_report("burst")
         said = len(read_stderr(self.program))  # setUp left a full allowance
         self.desktop.click(self.window, 100, 840 - 30)
         # Wait for the burst (a slow build takes a while), then a second for any more.

@@ -361,18 +361,24 @@ class Downloads(DownloadRun):
         # (frame, what happens in it, the file saved or None for none): the user clicks a
         # link that a server redirect turns into a download, and a link with a download
         # attribute; the frame's script clicks that link; the user leaves the frame's
-        # field by a click on the application, whose gesture the field's blur handler
-        # borrows to download; the user clicks a sandboxed frame (no allow-downloads).
+        # field by a click on the application, or on the field of another frame, whose
+        # gesture the field's blur handler borrows to download (through a redirect); the
+        # user clicks a sandboxed frame (no allow-downloads).
         rows = [
             ("frame", "click link", "from-frame.txt"),
             ("frame", "click save", "from-attribute.txt"),
             ("frame", "script save", None),
             ("frame", "borrow", None),
+            ("frame", "borrow from a frame", None),
             ("sandboxed", "click link", None),
         ]
         frame_top = {"frame": 200, "sandboxed": 340}
         # Across the frame: the link, the link with a download attribute, the field.
-        across = {"click link": 60, "click save": 190, "borrow": 320}
+        across = {"click link": 60, "click save": 190, "borrow": 320,
+                  "borrow from a frame": 320}
+        # Where the click that the blur handler borrows lands.
+        elsewhere = {"borrow": (100, 50),  # the application's text field
+                     "borrow from a frame": (across["borrow"], frame_top["sandboxed"] + 50)}
 
         def click(x, y):
             self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + x), str(ORIGIN[1] + y),
@@ -387,9 +393,9 @@ class Downloads(DownloadRun):
                     self.assertEqual(self.fixture.ask("frame-save"), "asked")
                 else:
                     click(across[action], frame_top[frame] + 50)
-                if action == "borrow":
+                if action in elsewhere:
                     self.fixture.wait_report("frame-focused", 10, after=reports)
-                    click(100, 50)  # the application's text field
+                    click(*elsewhere[action])
                 if saved:
                     # The saved file shows the click reached the frame; its report may be
                     # cut short by the frame's own navigation becoming the download.

@@ -3,12 +3,13 @@
 // whether such a download may go on. The engine tells neither the response of a frame
 // nor a download which document asked for it, only the address.
 //
-// A frame's download needs the user's click or key in a frame, carried by its navigation
-// (as a frame's hand-off does): a gesture the frame borrowed from input elsewhere in the
-// window (a blur handler running inside a click on the application) is not enough. The
-// top-level document downloads as it navigates. A download that no navigation asked for
-// is the user's own (the context menu's "Download Linked File"), unless what the window
-// knew of its navigations was crowded out by many more: then it is refused.
+// A frame's download needs the user's click or key in that frame, carried by its
+// navigation (as a frame's hand-off does): a gesture the frame borrowed from input
+// elsewhere in the window (a blur handler running inside a click on the application or on
+// another frame) is not enough. The top-level document downloads as it navigates. A
+// download that no navigation asked for is the user's own (the context menu's "Download
+// Linked File"), unless what the window knew of its navigations was crowded out by many
+// more: then it is refused.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace qv::shell::gtk {
 
 enum class DownloadStarter {
     top_document,   // the top-level document's own navigation
-    user_in_frame,  // carries the user's gesture, and the user's last input was in a frame
+    user_in_frame,  // carries the user's gesture, started by the frame the input landed in
     other,          // a frame on its own, or with a gesture from input elsewhere
     answered,       // its response was judged already and may become a download
 };

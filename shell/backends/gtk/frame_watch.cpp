@@ -2,13 +2,22 @@
 
 #include <glib.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "gobject_ptr.hpp"
 #include "qv_gtk_scripts.hpp"
 #include "qv_shell_names.hpp"
 
 namespace qv::shell::gtk {
+
+namespace {
+
+// A document's token: 16 random bytes in hexadecimal (scripts/frame_watch.js).
+constexpr std::size_t token_size = 32;
+
+}  // namespace
 
 FrameWatch::FrameWatch(WebKitUserContentManager* content, const char* world)
     : content_(content),
@@ -35,8 +44,41 @@ bool FrameWatch::started_by_top_origin(std::string_view address, std::int64_t no
     return started_.take(address, now);
 }
 
+bool FrameWatch::started_by_input_frame(std::string_view address, std::int64_t now) {
+    if (!input_in_frame_) return false;
+    std::string key = input_document_;
+    key += address;
+    if (!frame_started_.take(key, now)) return false;
+    input_frame_navigated_ = true;
+    return true;
+}
+
 void FrameWatch::committed() noexcept {
     started_.clear();
+    frame_started_.clear();
+}
+
+void FrameWatch::input(std::string_view document, bool in_frame) {
+    if (document.size() != token_size) return;
+    if (document != input_document_) {
+        input_document_ = document;
+        input_frame_navigated_ = false;
+        gesture_borrowed_ = false;
+        // What the frame of earlier input started is no longer the user's doing.
+        frame_started_.clear();
+    }
+    input_in_frame_ = in_frame;
+}
+
+// Only the input's frame's reports are kept, so that other frames cannot crowd them out;
+// a link's navigation may be reported twice (its click, then "navigate"), and counts once.
+void FrameWatch::frame_navigates(std::string_view document, std::string_view address) {
+    if (!input_in_frame_ || document != input_document_) return;
+    std::string key(document);
+    key += address;
+    const std::int64_t now = g_get_monotonic_time();
+    (void)frame_started_.take(key, now);
+    (void)frame_started_.add(std::move(key), Nothing{}, now, /*evict=*/true);
 }
 
 gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
@@ -48,15 +90,22 @@ gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
     if (!jsc_value_is_string(message)) return TRUE;
     GCharPtr text(jsc_value_to_string(message));
     if (!text) return TRUE;
-    const std::string_view said(text.get());
-    if (said == names::watch_input_top) {
-        self->input_in_frame_ = false;
-    } else if (said == names::watch_input_frame) {
-        self->input_in_frame_ = true;
-    } else if (said.starts_with(names::watch_navigate)) {
-        const std::string_view address =
-            said.substr(std::string_view(names::watch_navigate).size());
-        (void)self->started_.add(std::string(address), Nothing{}, g_get_monotonic_time(),
+    std::string_view said(text.get());
+    const auto take_prefix = [&said](std::string_view prefix) {
+        if (!said.starts_with(prefix)) return false;
+        said.remove_prefix(prefix.size());
+        return true;
+    };
+    if (take_prefix(names::watch_input_top)) {
+        self->input(said, /*in_frame=*/false);
+    } else if (take_prefix(names::watch_input_frame)) {
+        self->input(said, /*in_frame=*/true);
+    } else if (take_prefix(names::watch_frame_navigate)) {
+        if (said.size() > token_size) {
+            self->frame_navigates(said.substr(0, token_size), said.substr(token_size));
+        }
+    } else if (take_prefix(names::watch_navigate)) {
+        (void)self->started_.add(std::string(said), Nothing{}, g_get_monotonic_time(),
                                  /*evict=*/true);
     }
     return TRUE;

@@ -1,12 +1,14 @@
 // What the shell's script in every frame (scripts/frame_watch.js) reports of a window's
-// view: where the user's last input landed, and the top-level navigations that a
-// document of the top-level document's origin started. Both come from the engine (trusted
-// events, the Navigation API), never from a page.
+// view: in which document the user's last input landed, the navigations that a frame's
+// document started of its own frame, and the top-level navigations that a document of
+// the top-level document's origin started. All come from the engine (trusted events, the
+// Navigation API), never from a page.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "held_navigations.hpp"
@@ -24,6 +26,20 @@ class FrameWatch {
 
     // The last input event went to a frame rather than to the top-level document.
     [[nodiscard]] bool input_in_frame() const noexcept { return input_in_frame_; }
+    // The frame whose document the last input event went to started a navigation of
+    // itself to `address` (and this answer uses that report up). A frame that navigates
+    // while the user's input goes elsewhere (a blur handler running inside a click on
+    // another frame) has no such report.
+    [[nodiscard]] bool started_by_input_frame(std::string_view address, std::int64_t now);
+    // A navigation carrying the user's gesture started that neither the top-level
+    // document's origin nor the input's frame started: a frame borrowed the gesture.
+    void gesture_borrowed() noexcept { gesture_borrowed_ = true; }
+    // Since the input went to its frame, a navigation of that frame was found and no
+    // frame borrowed the gesture: a redirect now can only be of the input frame's
+    // navigation (the engine does not say which navigation a redirect continues).
+    [[nodiscard]] bool redirect_of_input_frame() const noexcept {
+        return input_frame_navigated_ && !gesture_borrowed_;
+    }
     // The top-level document's origin started a navigation of it to `address` (and this
     // answer uses that report up).
     [[nodiscard]] bool started_by_top_origin(std::string_view address, std::int64_t now);
@@ -36,10 +52,19 @@ class FrameWatch {
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
 
+    void input(std::string_view document, bool in_frame);
+    void frame_navigates(std::string_view document, std::string_view address);
+
     WebKitUserContentManager* content_;
     const char* world_;
     bool input_in_frame_ = false;
+    bool input_frame_navigated_ = false;
+    bool gesture_borrowed_ = false;
+    // The token of the document that the last input event went to (scripts/frame_watch.js).
+    std::string input_document_;
     held::Table<Nothing> started_;
+    // Token and address of the navigations that the input's frame started.
+    held::Table<Nothing> frame_started_;
     // Last: it points at the members above.
     SignalConnection message_;
 };

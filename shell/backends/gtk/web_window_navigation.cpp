@@ -34,9 +34,9 @@ DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool i
 }  // namespace
 
 // Every navigation is reported as of an unknown frame, with the engine's user-gesture
-// flag, the frame of the user's last input and whether the top-level document's origin
-// started it (frame_watch.hpp), and told to the downloads with the same facts; the shell
-// decides and performs the hand-off it earns
+// flag, whether the frame that the user's last input landed in started it and whether the
+// top-level document's origin started it (frame_watch.hpp), and told to the downloads
+// with the same facts; the shell decides and performs the hand-off it earns
 // (navigation_rule.hpp). What is cancelled is cancelled at once, unless it earned a
 // hand-off should it be top-level and could load in a frame: it is then let go with its
 // request held back by the web process (held_navigations.hpp); a top-level one fails
@@ -52,7 +52,7 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     if (webkit_navigation_action_is_redirect(action)) {
         // The engine's gesture flag is the redirected navigation's.
         downloads_->navigation_starting(
-            address, download_starter(false, user_gesture, watch_->input_in_frame()), now);
+            address, download_starter(false, user_gesture, watch_->redirect_of_input_frame()), now);
         decide_redirect(decision, address);
         return;
     }
@@ -63,8 +63,11 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
         .user_gesture = user_gesture,
         .by_top_document = shells_own || watch_->started_by_top_origin(address, now),
         .redirect = false,
-        .input_in_frame = watch_->input_in_frame(),
+        .input_in_frame = watch_->started_by_input_frame(address, now),
         .top_document = committed_uri_};
+    if (facts.user_gesture && !facts.by_top_document && !facts.input_in_frame) {
+        watch_->gesture_borrowed();
+    }
     downloads_->navigation_starting(
         address, download_starter(facts.by_top_document, facts.user_gesture, facts.input_in_frame),
         now);

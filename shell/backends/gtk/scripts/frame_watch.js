@@ -1,21 +1,57 @@
 // Runs in the shell's isolated script world of every document of every frame, where no
 // page can see or reach it, and tells the native side what only the engine knows here:
-// into which document the user's input goes (the top-level one or a frame), and which
-// navigations of the top-level document a document of its own origin starts. The
-// Navigation API fires "navigate" at the top-level document only for those: never for
-// one that a frame of another origin starts (https://html.spec.whatwg.org/#navigate).
+// into which document the user's input goes, which navigations a frame's document starts,
+// and which navigations of the top-level document a document of its own origin starts.
+//
+// The Navigation API fires "navigate" at a document only for navigations of its own frame
+// that a document of its origin starts, never for one that a frame of another origin
+// starts (https://html.spec.whatwg.org/#navigate); WebKitGTK fires it for http(s)
+// destinations only, not for mailto: or tel:. What a frame starts to those is known only
+// when the user activates a link in it: the engine's trusted click on the link.
+//
+// The engine's messages name no frame, so each document names itself by a token made
+// here; no page can read it or post to the handler.
 (function () {
   var handler = window.webkit.messageHandlers["@WATCH_HANDLER@"];
   var top = window === window.top;
-  var input = top ? "@WATCH_INPUT_TOP@" : "@WATCH_INPUT_FRAME@";
+  var bytes = new Uint8Array(16);
+  window.crypto.getRandomValues(bytes);
+  var token = "";
+  for (var i = 0; i < bytes.length; i++) token += (bytes[i] + 256).toString(16).slice(1);
+  var input = (top ? "@WATCH_INPUT_TOP@" : "@WATCH_INPUT_FRAME@") + token;
   ["pointerdown", "mousedown", "touchstart", "keydown"].forEach(function (type) {
     window.addEventListener(type, function (event) {
       if (event.isTrusted) handler.postMessage(input);
     }, { capture: true });
   });
-  if (top && window.navigation) {
+  if (top) {
+    if (window.navigation) {
+      window.navigation.addEventListener("navigate", function (event) {
+        if (event.isTrusted) handler.postMessage("@WATCH_NAVIGATE@" + event.destination.url);
+      });
+    }
+    return;
+  }
+  var started = function (address) {
+    handler.postMessage("@WATCH_FRAME_NAVIGATE@" + token + address);
+  };
+  // Before the page's own listeners: a page that changes the link's address in them
+  // navigates to an address reported by nobody.
+  window.addEventListener("click", function (event) {
+    if (!event.isTrusted) return;
+    var path = event.composedPath();
+    for (var j = 0; j < path.length; j++) {
+      var link = path[j];
+      if ((link instanceof HTMLAnchorElement || link instanceof HTMLAreaElement) &&
+          link.hasAttribute("href")) {
+        started(link.href);
+        return;
+      }
+    }
+  }, { capture: true });
+  if (window.navigation) {
     window.navigation.addEventListener("navigate", function (event) {
-      if (event.isTrusted) handler.postMessage("@WATCH_NAVIGATE@" + event.destination.url);
+      if (event.isTrusted) started(event.destination.url);
     });
   }
 })();
