@@ -252,8 +252,9 @@ class AnswerOutlivesThePage(unittest.TestCase):
 
 
 class WhoMayAsk(unittest.TestCase):
-    """A frame of another origin is refused without a prompt; a page asking 50 times at
-    once shows one prompt, and its answer settles all 50."""
+    """A frame of another origin is refused without a prompt, also when it reads the
+    clipboard in a gesture the user made in the page; a page asking 50 times at once shows
+    one prompt, and its answer settles all 50."""
 
     def test_frame_and_many_asks(self):
         desktop = permissions_desktop()
@@ -286,6 +287,55 @@ class WhoMayAsk(unittest.TestCase):
             self.assertEqual(desktop.fixture.wait_report("ask-50", after=mark), "denied")
             # All 50 were settled by the one answer: no second prompt was ever shown.
             self.assertEqual(len(prompts(process)), 1)
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0)
+        finally:
+            desktop.shut()
+
+    def test_borrowed_gesture(self):
+        """A frame's focus or blur handler runs inside the user's input in the page that
+        moves the focus; its clipboard read is refused without a prompt naming the page.
+        The page's own read on the click that takes the focus out of the frame is refused
+        too, and its next click asks."""
+        desktop = permissions_desktop()
+        try:
+            helper(desktop, "clipboard_owner.py", COPIED)
+            process = desktop.start()
+            window = desktop.wait_window(process)
+            desktop.fixture.wait_report("loaded")
+            frame, page = (200, 60), (300, 400)
+            refused = "qv-e2e permission: refused: a frame asks"
+            # (the frame's handler that reads, the user's input once it is armed)
+            rows = (("blur", [frame, page]),
+                    # Nothing in the page before the frame takes the focus: Tab moves it
+                    # into the frame's field.
+                    ("focus", [page, "Tab"]))
+            for count, (handler, steps) in enumerate(rows, start=1):
+                with self.subTest(handler=handler):
+                    desktop.fixture.ask(handler, "frame-armed", host=FOREIGN_HOST)
+                    mark = desktop.fixture.mark()
+                    desktop.x("xdotool", "windowfocus", "--sync", window)
+                    for step in steps:
+                        if isinstance(step, str):
+                            desktop.x("xdotool", "key", step)
+                        else:
+                            desktop.click(window, *step)
+                    self.assertEqual(
+                        desktop.fixture.wait_report("frame-" + handler, after=mark), "denied")
+                    self.assertEqual(prompts(process), [])
+                    self.assertEqual(read_stderr(process).count(refused), count)
+            # The focus is in the frame's field: the page's Paste button is refused once,
+            # then asks.
+            for count, seen in ((0, "denied"), (1, "granted: " + COPIED)):
+                mark = desktop.fixture.mark()
+                ask_by_click(desktop, window, "clipboard")
+                if count:
+                    self.assertEqual(len(wait_prompts(process, count)), count)
+                    desktop.x("xdotool", "windowfocus", "--sync", window)
+                    for key in KEYS["allow"]:
+                        desktop.x("xdotool", "key", key)
+                self.assertEqual(desktop.fixture.wait_report("clipboard", after=mark), seen)
+                self.assertEqual(len(prompts(process)), count)
             desktop.close_window(window)
             self.assertEqual(wait_exit(process), 0)
         finally:

@@ -68,6 +68,7 @@ void FrameWatch::input(std::string_view document, bool in_frame) {
         frame_started_.clear();
     }
     input_in_frame_ = in_frame;
+    frame_focus_moved_ = false;
 }
 
 // Only the input's frame's reports are kept, so that other frames cannot crowd them out;
@@ -104,6 +105,8 @@ gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
         if (said.size() > token_size) {
             self->frame_navigates(said.substr(0, token_size), said.substr(token_size));
         }
+    } else if (said == names::watch_frame_focus) {
+        self->frame_focus_moved_ = true;
     } else if (take_prefix(names::watch_navigate)) {
         (void)self->started_.add(std::string(said), Nothing{}, g_get_monotonic_time(),
                                  /*evict=*/true);

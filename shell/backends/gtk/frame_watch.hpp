@@ -1,8 +1,8 @@
 // What the shell's script in every frame (scripts/frame_watch.js) reports of a window's
-// view: in which document the user's last input landed, the navigations that a frame's
-// document started of its own frame, and the top-level navigations that a document of
-// the top-level document's origin started. All come from the engine (trusted events, the
-// Navigation API), never from a page.
+// view: in which document the user's last input landed, whether a frame's focus moved
+// since, the navigations that a frame's document started of its own frame, and the
+// top-level navigations that a document of the top-level document's origin started. All
+// come from the engine (trusted events, the Navigation API), never from a page.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -26,6 +26,9 @@ class FrameWatch {
 
     // The last input event went to a frame rather than to the top-level document.
     [[nodiscard]] bool input_in_frame() const noexcept { return input_in_frame_; }
+    // Since the last input event, the focus moved into or out of a frame: what runs now
+    // may be a frame's focus or blur handler using a gesture made in another document.
+    [[nodiscard]] bool frame_focus_moved() const noexcept { return frame_focus_moved_; }
     // The frame whose document the last input event went to started a navigation of
     // itself to `address` (and this answer uses that report up). A frame that navigates
     // while the user's input goes elsewhere (a blur handler running inside a click on
@@ -58,6 +61,7 @@ class FrameWatch {
     WebKitUserContentManager* content_;
     const char* world_;
     bool input_in_frame_ = false;
+    bool frame_focus_moved_ = false;
     bool input_frame_navigated_ = false;
     bool gesture_borrowed_ = false;
     // The token of the document that the last input event went to (scripts/frame_watch.js).

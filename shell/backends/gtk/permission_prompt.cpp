@@ -138,9 +138,13 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
     // The engine refuses frames of other origins their requests for notifications,
     // location, camera and microphone before they reach the window, but not reading the
     // clipboard, and names no frame. A frame reads the clipboard only right after the
-    // user's click or key press in it: after input that went to a frame, the request is
-    // refused, so the prompt never names the page for a frame's request.
-    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && watch_.input_in_frame()) {
+    // user's click or key press in it, or from its focus or blur handler, which runs in
+    // the gesture of input elsewhere that moved the focus: after input that went to a
+    // frame, or once a frame's focus moved since the input, the request is refused, so
+    // the prompt never names the page for a frame's request. The page's own read on a
+    // click that took the focus out of a frame is refused too; its next click asks.
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) &&
+        (watch_.input_in_frame() || watch_.frame_focus_moved())) {
         webkit_permission_request_deny(request);
         e2e_probe("permission", "refused: a frame asks");
         return;

@@ -1,7 +1,8 @@
 // Runs in the shell's isolated script world of every document of every frame, where no
 // page can see or reach it, and tells the native side what only the engine knows here:
-// into which document the user's input goes, which navigations a frame's document starts,
-// and which navigations of the top-level document a document of its own origin starts.
+// into which document the user's input goes, when the focus moves in a frame, which
+// navigations a frame's document starts, and which navigations of the top-level document
+// a document of its own origin starts.
 //
 // The Navigation API fires "navigate" at a document only for navigations of its own frame
 // that a document of its origin starts, never for one that a frame of another origin
@@ -32,6 +33,14 @@
     }
     return;
   }
+  // The focus moving into or out of this frame, reported before the page's own focus
+  // and blur listeners run (they run in the same user gesture as the input that moved
+  // the focus, which went to another document).
+  ["focus", "blur"].forEach(function (type) {
+    window.addEventListener(type, function (event) {
+      if (event.isTrusted) handler.postMessage("@WATCH_FRAME_FOCUS@");
+    }, { capture: true });
+  });
   var started = function (address) {
     handler.postMessage("@WATCH_FRAME_NAVIGATE@" + token + address);
   };
