@@ -631,18 +631,27 @@ class HostilePages(ProgramRun):
         self.fixture.act("goto-burst")
         self.fixture.wait_report("burst")
         said = len(read_stderr(self.program))  # setUp left a full allowance
+        clicked = time.monotonic()
         self.desktop.click(self.window, 100, 840 - 30)
-        # Wait for the burst (a slow build takes a while), then a second for any more.
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and sum(
-                a.startswith("mailto:burst") for a in self.desktop.opened()) < BURST:
-            time.sleep(0.2)
-        time.sleep(1)
+        # When each hand-off reached the handler: wait for the burst (a slow build takes a
+        # while), then until a second passes with no more.
+        seen = {}
+        while time.monotonic() < clicked + 20:
+            now = time.monotonic()
+            for address in self.desktop.opened():
+                if address.startswith("mailto:burst"):
+                    seen.setdefault(address, now)
+            if len(seen) >= BURST and now - max(seen.values()) >= 1:
+                break
+            time.sleep(0.05)
         burst = [a for a in self.desktop.opened() if a.startswith("mailto:burst")]
         stderr = read_stderr(self.program)[said:]
-        # The engine asks about the sixteen frames within a fraction of a second: the
-        # burst, perhaps one more refilled meanwhile.
-        self.assertTrue(BURST <= len(burst) <= BURST + 1, "%r\n%s" % (burst, stderr))
+        # The whole burst, then no more than the refill over the time the engine took to ask
+        # about the sixteen frames (at most the time from the click to the last arrival).
+        span = max(seen.values(), default=clicked) - clicked
+        allowed = BURST + int(LIMITS["PER_SECOND"] * span)
+        self.assertTrue(BURST <= len(burst) <= allowed,
+                        "%r in %.2f s\n%s" % (burst, span, stderr))
         self.assertEqual(len(set(burst)), len(burst))
         lines = [l for l in stderr.splitlines() if "dropping hand-offs" in l]
         # One line for each run of drops: a slow build may let one more through between.
