@@ -349,7 +349,13 @@ class Downloads(DownloadRun):
         time.sleep(0.5)
         self.assertEqual(self.listing(), before)
 
+    def wait_refusals_quiet(self):
+        """Refusals less than 3 s apart are said in one line (quiet_time in downloads.cpp):
+        a test that looks for the line waits until an earlier test's refusals are over."""
+        time.sleep(3.1)
+
     def test_frame_without_gesture_lands_nothing(self):
+        self.wait_refusals_quiet()
         before = self.listing()
         self.assertTrue(self.download("", action="frame-download").startswith("refused "))
         time.sleep(1)
@@ -420,6 +426,8 @@ class Downloads(DownloadRun):
     def test_burst_said_once(self):
         # Twenty downloads in three seconds: the first four and two a second after them
         # land, the others are refused, and the refusals are said once.
+        self.wait_refusals_quiet()
+        said = read_stderr(self.program).count("refusing downloads beyond")
         mark = len(probes(self.program))
         self.assertEqual(self.fixture.ask("burst", timeout=30), "asked")
         deadline = time.monotonic() + 60
@@ -434,7 +442,7 @@ class Downloads(DownloadRun):
         self.assertGreaterEqual(len(saved), 4, lines)
         self.assertLessEqual(len(saved), 12, lines)
         self.assertGreaterEqual(len(refused), 4, lines)
-        self.assertEqual(read_stderr(self.program).count("refusing downloads beyond"), 1)
+        self.assertEqual(read_stderr(self.program).count("refusing downloads beyond"), said + 1)
         self.assertEqual([name for name in self.listing() if name.startswith(".")], [])
 
 
