@@ -256,13 +256,20 @@ class WhoMayAsk(unittest.TestCase):
     clipboard in a gesture the user made in the page; a page asking 50 times at once shows
     one prompt, and its answer settles all 50."""
 
+    @staticmethod
+    def start_with_clipboard(desktop):
+        """Starts the program on the permission pages, with a clipboard owner holding
+        COPIED; returns the process and its window once the page has loaded."""
+        helper(desktop, "clipboard_owner.py", COPIED)
+        process = desktop.start()
+        window = desktop.wait_window(process)
+        desktop.fixture.wait_report("loaded")
+        return process, window
+
     def test_frame_and_many_asks(self):
         desktop = permissions_desktop()
         try:
-            helper(desktop, "clipboard_owner.py", COPIED)
-            process = desktop.start()
-            window = desktop.wait_window(process)
-            desktop.fixture.wait_report("loaded")
+            process, window = self.start_with_clipboard(desktop)
             # Each from a click on the frame, so that only its origin can be why it is
             # refused. The engine refuses all but the clipboard read before the window is
             # asked; the window refuses that one.
@@ -299,10 +306,7 @@ class WhoMayAsk(unittest.TestCase):
         too, and its next click asks."""
         desktop = permissions_desktop()
         try:
-            helper(desktop, "clipboard_owner.py", COPIED)
-            process = desktop.start()
-            window = desktop.wait_window(process)
-            desktop.fixture.wait_report("loaded")
+            process, window = self.start_with_clipboard(desktop)
             frame, page = (200, 60), (300, 400)
             refused = "qv-e2e permission: refused: a frame asks"
             # (the frame's handler that reads, the user's input once it is armed)
