@@ -62,7 +62,9 @@ bool AuthenticationPrompts::shows(WebKitAuthenticationRequest* request) {
     const std::string space = asking + " " + (realm != nullptr ? realm : "");
 
     const std::string loading = origin_of(webkit_web_view_get_uri(view_));
-    if (asking != committed_origin_ && asking != loading) {
+    const bool top = asking == committed_origin_ || asking == loading;
+    const DocumentPlace place{.depth = top ? 0U : 1U, .app_origin = false, .top_origin = top};
+    if (judge(Request::sign_in, place, Act::none) != Answer::asks || cancelled_.contains(asking)) {
         e2e_probe("authentication refused", space);
         return false;
     }
@@ -72,7 +74,16 @@ bool AuthenticationPrompts::shows(WebKitAuthenticationRequest* request) {
         return false;
     }
     e2e_probe("authentication shown", space);
+    showing_ = asking;
+    cancel_ = SignalConnection(request, "cancelled",
+                               G_CALLBACK(&AuthenticationPrompts::on_cancelled), this);
     return true;
+}
+
+void AuthenticationPrompts::on_cancelled(WebKitAuthenticationRequest*, gpointer data) {
+    auto* self = static_cast<AuthenticationPrompts*>(data);
+    self->cancelled_.insert(self->showing_);
+    self->load_since_cancel_ = false;
 }
 
 gboolean AuthenticationPrompts::on_authenticate(WebKitWebView*,
@@ -86,10 +97,12 @@ gboolean AuthenticationPrompts::on_authenticate(WebKitWebView*,
 
 void AuthenticationPrompts::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
                                             gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* self = static_cast<AuthenticationPrompts*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->load_since_cancel_ = true;
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     self->committed_origin_ = origin_of(webkit_web_view_get_uri(view));
     self->shown_.clear();
+    if (self->load_since_cancel_) self->cancelled_.clear();
 }
 
 }  // namespace qv::shell::gtk
