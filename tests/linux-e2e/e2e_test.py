@@ -346,13 +346,23 @@ class BorrowedActs(ProgramRun):
                 self.assert_window_kept(on, said)
 
     def test_a_frame_opens_no_chooser_in_the_users_tab_elsewhere(self):
-        # The frame's focus handler, in the Tab the user pressed in the application's field,
-        # clicks its own file or colour input; then the user clicks the application's own
-        # colour input (a dialog, which Escape closes).
-        for i, kind in enumerate(("file", "color")):
+        # The user clicks the application's own colour input: its picker opens (Escape
+        # closes it). A frame's focus handler, in the Tab the user pressed in the
+        # application's field, clicks its own file or colour input: nothing opens.
+        said = len(read_stderr(self.program))
+        self.fixture.ask("own-color")
+        self.desktop.click(self.window, 1280 - 100, 200)
+        deadline = time.monotonic() + 15
+        while self.desktop.visible_windows() == [self.window]:
+            self.assertLess(time.monotonic(), deadline,
+                            "no colour picker: %r" % read_stderr(self.program)[said:])
+            time.sleep(0.1)
+        self.assertEqual(self.probes("dialog opened", said), ["colour picker"])
+        for dialog in [w for w in self.desktop.visible_windows() if w != self.window]:
+            self.desktop.x("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
+        for kind in ("file", "color"):
             with self.subTest(chooser=kind):
-                if i:
-                    self.start_afresh()
+                self.start_afresh()
                 said, mark = len(read_stderr(self.program)), self.fixture.mark()
                 self.fixture.act("steal-" + kind)
                 self.fixture.wait_report("steal-frame", after=mark)
@@ -362,17 +372,7 @@ class BorrowedActs(ProgramRun):
                 time.sleep(2)
                 self.assertEqual(self.desktop.visible_windows(), [self.window])
                 self.assertEqual(self.probes("dialog opened", said), [])
-        said = len(read_stderr(self.program))
-        self.fixture.act("own-color")
-        self.fixture.wait_report("own-color")
-        self.desktop.click(self.window, 1280 - 100, 200)
-        deadline = time.monotonic() + 15
-        while self.desktop.visible_windows() == [self.window]:
-            self.assertLess(time.monotonic(), deadline, "no colour picker")
-            time.sleep(0.1)
-        self.assertEqual(self.probes("dialog opened", said), ["colour picker"])
-        for dialog in [w for w in self.desktop.visible_windows() if w != self.window]:
-            self.desktop.x("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
+                self.assertEqual(len(self.probes("dialog refused", said)), 1)
 
     def test_an_application_frame_in_a_foreign_frame_is_a_frame(self):
         # Without the user it hands off an http address and then takes the window.
@@ -381,6 +381,10 @@ class BorrowedActs(ProgramRun):
         self.fixture.wait_report("nested.done", after=mark, timeout=30)
         time.sleep(1)
         self.assert_window_kept("nested", said)
+        # Once it is gone, the application's own script navigates the window again.
+        self.fixture.act("remove-frames")
+        self.fixture.act("goto-foreign")
+        self.assertEqual(self.fixture.wait_report("foreign.flag", after=mark), "undefined")
 
 
 class MainWindow(ProgramRun):

@@ -58,7 +58,7 @@ FrameWatch::~FrameWatch() {
 
 bool FrameWatch::started_by_top_origin(std::string_view address, std::int64_t now) {
     if (!started_.take(address, now)) return false;
-    return !nested_in_foreign_ ||
+    return !nested_in_foreign() ||
            (activation_.place().depth == 0 &&
             activation_.unnamed_act(std::chrono::steady_clock::now()) == Act::fresh);
 }
@@ -75,7 +75,8 @@ bool FrameWatch::started_by_input_frame(std::string_view address, std::int64_t n
 void FrameWatch::committed() noexcept {
     started_.clear();
     frame_started_.clear();
-    nested_in_foreign_ = false;
+    nested_.clear();
+    nested_overflow_ = false;
     activation_.top_changed();
 }
 
@@ -133,8 +134,17 @@ gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
     } else if (take_prefix(names::watch_frame_focus)) {
         self->frame_focus_moved_ = true;
         self->activation_.focus_moved(said);
-    } else if (said == names::watch_nested) {
-        self->nested_in_foreign_ = true;
+    } else if (take_prefix(names::watch_nested)) {
+        if (said.size() != token_size) return TRUE;
+        if (self->nested_.size() < max_nested) {
+            self->nested_.emplace(said);
+        } else {
+            self->nested_overflow_ = true;
+        }
+    } else if (take_prefix(names::watch_nested_gone)) {
+        if (const auto found = self->nested_.find(said); found != self->nested_.end()) {
+            self->nested_.erase(found);
+        }
     } else if (take_prefix(names::watch_navigate)) {
         (void)self->started_.add(std::string(said), Nothing{}, g_get_monotonic_time(),
                                  /*evict=*/true);

@@ -8,7 +8,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,9 +59,10 @@ class FrameWatch {
     // frame may make it act, the report is taken as the top-level document's own only in
     // the user's act in the top-level document.
     [[nodiscard]] bool started_by_top_origin(std::string_view address, std::int64_t now);
-    // A frame of the top-level document's origin under a frame of another has been in
-    // this top-level document.
-    [[nodiscard]] bool nested_in_foreign() const noexcept { return nested_in_foreign_; }
+    // A frame of the top-level document's origin under a frame of another is in the page.
+    [[nodiscard]] bool nested_in_foreign() const noexcept {
+        return !nested_.empty() || nested_overflow_;
+    }
     // A new top-level document: what the old one started is over.
     void committed() noexcept;
 
@@ -77,7 +81,12 @@ class FrameWatch {
     bool frame_focus_moved_ = false;
     bool input_frame_navigated_ = false;
     bool gesture_borrowed_ = false;
-    bool nested_in_foreign_ = false;
+    // The tokens of the documents of the top-level document's origin under a frame of
+    // another that are in the page; past the bound, taken to be there until the top-level
+    // document changes.
+    static constexpr std::size_t max_nested = 64;
+    std::set<std::string, std::less<>> nested_;
+    bool nested_overflow_ = false;
     UserActivation activation_;
     // The token of the document that the last input event went to (scripts/frame_watch.js).
     std::string input_document_;

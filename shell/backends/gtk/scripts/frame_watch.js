@@ -35,7 +35,12 @@
     }
     place = (mine !== topOrigin || mine === "null" ? "x" : foreignBetween ? "n" : "s") +
         ancestors.length;
-    if (place[0] === "n") handler.postMessage("@WATCH_NESTED@");
+    if (place[0] === "n") {
+      handler.postMessage("@WATCH_NESTED@" + token);
+      window.addEventListener("pagehide", function (event) {
+        if (event.isTrusted) handler.postMessage("@WATCH_NESTED_GONE@" + token);
+      });
+    }
   }
   var input = (top ? "@WATCH_INPUT_TOP@" : "@WATCH_INPUT_FRAME@") + token + place;
   // The input that gives a document the user's act
