@@ -13,13 +13,15 @@
 // any other origin, a frame's or a resource's, are cancelled without a panel. Those of
 // a proxy are the engine's alone.
 //
-// The panel's Cancel goes on without credentials (the request's "cancelled"); a wrong
-// name or password brings the challenge back as a retry
-// (webkit_authentication_request_is_retry), and credentials that worked are sent again
-// without a challenge. So a challenge for a space already shown to the user in this
-// document that is not a retry was turned down: it is cancelled without a panel, as is one
-// that comes while the panel is open. The document that a Cancel lets load (the server's
-// page for the refusal) is not another top document: the origin stays refused in it.
+// The panel's Cancel goes on without credentials and says nothing (the request's
+// "authenticated" comes only with credentials); a wrong name or password brings the
+// challenge back as a retry (webkit_authentication_request_is_retry), and credentials that
+// worked are sent again without a challenge. So a challenge for a space already shown to
+// the user in this document that is not a retry was turned down: it is cancelled without
+// a panel, as is one that comes while the panel is open, and so is any challenge of an
+// origin whose panel got no credentials. The document that a Cancel lets load (the
+// server's page for the refusal) is not another top document: the origin stays refused
+// in it.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -45,19 +47,20 @@ class AuthenticationPrompts {
     static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
                                     gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static void on_cancelled(WebKitAuthenticationRequest*, gpointer self);
+    static void on_authenticated(WebKitAuthenticationRequest*, WebKitCredential*, gpointer self);
 
     WebKitWebView* view_;
     // The origin of the committed top-level document ("scheme://host:port").
     std::string committed_origin_;
     // The protection spaces ("origin realm") shown to the user in that document.
     std::set<std::string> shown_;
-    // The origin of the panel shown last, and the origins whose panel the user cancelled.
+    // The origin of the panel shown last, and the origins whose panel got no credentials
+    // (the user cancelled it, or it is still open).
     std::string showing_;
-    std::set<std::string> cancelled_;
-    // A top-level load started since the last Cancel: its document is another one.
-    bool load_since_cancel_ = true;
-    SignalConnection cancel_;
+    std::set<std::string> turned_down_;
+    // A top-level load started since the last panel was shown: its document is another.
+    bool load_since_panel_ = true;
+    SignalConnection answered_;
     std::vector<SignalConnection> connections_;
 };
 
