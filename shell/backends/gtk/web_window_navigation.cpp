@@ -38,13 +38,12 @@ DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool i
 // flag, whether the frame that the user's last input landed in started it and whether the
 // top-level document's origin started it (frame_watch.hpp), whether the gesture is one a
 // frame borrowed (the window's user activation says the act is not a frame's that could
-// have started it), and told to the downloads
-// with the same facts; the shell decides and performs the hand-off it earns
-// (navigation_rule.hpp). What is cancelled is cancelled at once, unless it earned a
-// hand-off should it be top-level and could load in a frame: it is then let go with its
-// request held back by the web process (held_navigations.hpp); a top-level one fails
-// without sending anything, and only then is its hand-off performed. What proceeds but
-// must not take the window (framebusting) is held back the same way.
+// have started it), and told to the downloads with the same facts; the shell decides and
+// performs the hand-off it earns (navigation_rule.hpp). What is cancelled is cancelled at
+// once, unless it earned a hand-off should it be top-level and could load in a frame: it
+// is then let go with its request held back by the web process (held_navigations.hpp); a
+// top-level one fails without sending anything, and only then is its hand-off performed.
+// What proceeds but must not take the window (framebusting) is held back the same way.
 void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
