@@ -51,6 +51,11 @@ struct NavigationFacts {
     // top-level document, nor in another frame): a gesture that a frame's navigation
     // carries is that frame's own.
     bool input_in_frame = false;
+    // With user_gesture: the user's act is not in a frame that may have started this (it
+    // landed in the top-level document, which did not start it, or the focus of another
+    // frame moved in it). A frame's focus or blur handler borrowed the act of another
+    // document: it gives the frame neither the window nor a hand-off.
+    bool gesture_borrowed = false;
     // The address of the document the top-level frame shows (committed), as the engine
     // reports it; empty before the first one.
     std::string_view top_document;

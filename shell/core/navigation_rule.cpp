@@ -33,11 +33,13 @@ RuledNavigation apply_navigation_rule(const url::Url& destination, NavigationVer
                           .handoff_if_top_level = std::nullopt};
     const bool top_is_app = is_own_origin(frontend_location, facts.top_document);
     const bool own = facts.by_top_document && top_is_app;
+    // The act is the navigating document's own, as far as anyone can tell.
+    const bool acted = facts.user_gesture && !facts.gesture_borrowed;
 
     // Framebusting: neither the user nor the top-level document's origin started it, so a
     // frame of another origin may have. Known to be top-level, it is cancelled; otherwise
     // it goes on only if it turns out to be a frame's own.
-    if (ruled.proceed && facts.frame != NavigatingFrame::child && !facts.user_gesture &&
+    if (ruled.proceed && facts.frame != NavigatingFrame::child && !acted &&
         !facts.by_top_document && !facts.redirect) {
         if (facts.frame == NavigatingFrame::top) {
             ruled.proceed = false;
@@ -72,7 +74,7 @@ RuledNavigation apply_navigation_rule(const url::Url& destination, NavigationVer
                 if (own_frame_address && (facts.input_in_frame || !top_is_app)) {
                     ruled.handoff_now = std::move(text);
                 }
-            } else if (facts.user_gesture) {
+            } else if (acted) {
                 ruled.handoff_if_top_level = std::move(text);
             }
             break;

@@ -8,7 +8,9 @@
 // request says). Any other top-level document hands off only what the user started. A
 // frame hands off only its own address and only on input that landed in it; its http(s)
 // navigations load in the frame and are not judged at all. A frame of another origin
-// never navigates the top-level document without the user, as in Chromium.
+// never navigates the top-level document without the user's act in it, as in Chromium: a
+// gesture it borrowed in its focus or blur handler from input elsewhere does not count
+// (page_authority.hpp).
 #pragma once
 
 #include <optional>

@@ -303,6 +303,90 @@ class ProgramRun(unittest.TestCase):
         self.desktop.forget_opened()
 
 
+class BorrowedActs(ProgramRun):
+    """The user's act belongs to the document the input landed in: a frame of another
+    origin that the user never clicked does not take the window with it from its focus or
+    blur handler, and a frame of the application's origin inside a frame of another origin
+    is a frame, not the application."""
+
+    FRAMEBUSTING = ("cancelled a navigation of the window that a frame of another origin "
+                    "started without the user")
+
+    def setUp(self):
+        self.start_afresh()
+
+    def probes(self, name, said=0):
+        return HostilePages.probes(self, name, said)
+
+    def assert_window_kept(self, taken_by, said):
+        self.assertEqual(self.fixture.ask("still-here"), "https://%s%s" % (APP_HOST, START_PATH))
+        self.assertEqual(self.fixture.requested("https", FOREIGN_HOST,
+                                                "/landing.html?taken-by=" + taken_by), [])
+        self.assertEqual(self.desktop.opened(), [])
+        stderr = read_stderr(self.program)[said:]
+        self.assertEqual(stderr.count(self.FRAMEBUSTING), 1, stderr)
+
+    def test_a_frame_cannot_take_the_window_in_the_users_tab_or_click_elsewhere(self):
+        # Tab in the application's field moves the focus into the frame (its focus handler
+        # runs in that key press); a click back on the field takes it out (its blur handler
+        # runs in that click).
+        for i, on in enumerate(("focus", "blur")):
+            with self.subTest(handler=on):
+                if i:
+                    self.start_afresh()
+                said, mark = len(read_stderr(self.program)), self.fixture.mark()
+                self.fixture.act("steal-" + on)
+                self.fixture.wait_report("steal-frame", after=mark)
+                self.desktop.click(self.window, 1280 - 100, 30)  # the application's field
+                self.desktop.x("xdotool", "key", "Tab")
+                self.fixture.wait_report("steal.focused", after=mark)
+                if on == "blur":
+                    self.desktop.click(self.window, 1280 - 100, 30)
+                time.sleep(2)
+                self.assert_window_kept(on, said)
+
+    def test_a_frame_opens_no_chooser_in_the_users_tab_elsewhere(self):
+        # The user clicks the application's own colour input: its picker opens (Escape
+        # closes it). A frame's focus handler, in the Tab the user pressed in the
+        # application's field, clicks its own file or colour input: nothing opens.
+        said = len(read_stderr(self.program))
+        self.fixture.ask("own-color")
+        self.desktop.click(self.window, 1280 - 100, 200)
+        deadline = time.monotonic() + 15
+        while self.desktop.visible_windows() == [self.window]:
+            self.assertLess(time.monotonic(), deadline,
+                            "no colour picker: %r" % read_stderr(self.program)[said:])
+            time.sleep(0.1)
+        self.assertEqual(self.probes("dialog opened", said), ["colour picker"])
+        for dialog in [w for w in self.desktop.visible_windows() if w != self.window]:
+            self.desktop.x("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
+        for kind in ("file", "color"):
+            with self.subTest(chooser=kind):
+                self.start_afresh()
+                said, mark = len(read_stderr(self.program)), self.fixture.mark()
+                self.fixture.act("steal-" + kind)
+                self.fixture.wait_report("steal-frame", after=mark)
+                self.desktop.click(self.window, 1280 - 100, 30)
+                self.desktop.x("xdotool", "key", "Tab")
+                self.fixture.wait_report("steal.focused", after=mark)
+                time.sleep(2)
+                self.assertEqual(self.desktop.visible_windows(), [self.window])
+                self.assertEqual(self.probes("dialog opened", said), [])
+                self.assertEqual(len(self.probes("dialog refused", said)), 1)
+
+    def test_an_application_frame_in_a_foreign_frame_is_a_frame(self):
+        # Without the user it hands off an http address and then takes the window.
+        said, mark = len(read_stderr(self.program)), self.fixture.mark()
+        self.fixture.act("nest-frame")
+        self.fixture.wait_report("nested.done", after=mark, timeout=30)
+        time.sleep(1)
+        self.assert_window_kept("nested", said)
+        # Once it is gone, the application's own script navigates the window again.
+        self.fixture.act("remove-frames")
+        self.fixture.act("goto-foreign")
+        self.assertEqual(self.fixture.wait_report("foreign.flag", after=mark), "undefined")
+
+
 class MainWindow(ProgramRun):
     """One run of the program: the window, the pages in it, links, the bridge."""
 
@@ -708,8 +792,14 @@ class HostilePages(ProgramRun):
             except AssertionError:
                 self.assertLess(time.monotonic(), deadline, "the panel's Cancel did nothing")
         self.assertEqual(loaded, "https://%s/__auth" % APP_HOST)
+        # The page behind the sign-in is no other top document: its server naming other
+        # realms gets no panel.
+        self.fixture.ask("auth-again", "auth.again", timeout=20)
         time.sleep(1)
         self.assertEqual(self.probes("authentication shown", said), [space])
+        refused = self.probes("authentication refused", said)
+        for realm in ("another realm", "yet another realm"):
+            self.assertIn("https://%s:443 %s" % (APP_HOST, realm), refused)
 
     def test_print_dialogs_from_frames(self):
         # (frame, what the user does in the window, print dialogs): frames that ask to print

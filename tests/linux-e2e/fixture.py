@@ -8,8 +8,8 @@ Pages steer themselves through two fixture paths on every host:
                                  queued (a page whose request was stopped asks again)
 and three more shape the answers:
   /__redirect?to=<address>       answers 302 to the address
-  /__auth                        answers 401 asking for Basic credentials of the realm
-                                 AUTH_REALM, with auth.html for a body
+  /__auth[?realm=R]              answers 401 asking for Basic credentials of the realm R
+                                 (AUTH_REALM by default), with auth.html for a body
   /__restart                     forgets every host's queued actions, the reports and
                                  the requests, and answers 302 to the page that
                                  Fixture.restart names: that page starts afresh
@@ -224,7 +224,8 @@ class Fixture:
                 if path == "/__auth":
                     with open(os.path.join(fixture.pages, "auth.html"), "rb") as f:
                         return self._send(401, f.read(), "text/html; charset=utf-8",
-                                          {"WWW-Authenticate": 'Basic realm="%s"' % AUTH_REALM})
+                                          {"WWW-Authenticate": 'Basic realm="%s"'
+                                           % query.get("realm", AUTH_REALM)})
                 if path == "/__restart":
                     with fixture.changed:
                         for queue in fixture.actions.values():

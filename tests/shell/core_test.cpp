@@ -195,6 +195,7 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
         bool own = false;
         bool input_in_frame = false;
         bool redirect = false;
+        bool borrowed = false;
         std::string_view top = app_document;
     };
     const auto facts = [](NavigatingFrame frame, Fact f) {
@@ -203,6 +204,7 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
                                         .by_top_document = f.own,
                                         .redirect = f.redirect,
                                         .input_in_frame = f.input_in_frame,
+                                        .gesture_borrowed = f.borrowed,
                                         .top_document = f.top};
     };
     constexpr std::string_view handoff_path = "https://app.quarvel.test/__qv_external?u=tel%3A1";
@@ -303,6 +305,12 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
          facts(NavigatingFrame::unknown, {.gesture = true, .top = foreign}),
          {},
          "tel:1"},
+        {"unknown https, borrowed gesture",
+         handoff_path,
+         "tel:1",
+         facts(NavigatingFrame::unknown, {.gesture = true, .borrowed = true, .top = foreign}),
+         {},
+         {}},
         {"unknown https, no gesture",
          handoff_path,
          "tel:1",
@@ -368,6 +376,16 @@ TEST(WindowEvents, HandOffsFollowWhoNavigates) {
          facts(NavigatingFrame::unknown, {.gesture = true}),
          {},
          {},
+         true,
+         true,
+         true},
+        {"unknown https, a frame's focus handler in the user's act elsewhere: a frame's only",
+         "https://evil.example/",
+         {},
+         facts(NavigatingFrame::unknown, {.gesture = true, .borrowed = true}),
+         {},
+         {},
+         true,
          true,
          true,
          true},

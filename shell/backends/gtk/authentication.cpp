@@ -62,17 +62,32 @@ bool AuthenticationPrompts::shows(WebKitAuthenticationRequest* request) {
     const std::string space = asking + " " + (realm != nullptr ? realm : "");
 
     const std::string loading = origin_of(webkit_web_view_get_uri(view_));
-    if (asking != committed_origin_ && asking != loading) {
+    const bool top = asking == committed_origin_ || asking == loading;
+    const DocumentPlace place{.depth = top ? 0U : 1U, .app_origin = false, .top_origin = top};
+    const bool retry = webkit_authentication_request_is_retry(request) != FALSE;
+    if (judge(Request::sign_in, place, Act::none) != Answer::asks ||
+        (!retry && turned_down_.contains(asking))) {
         e2e_probe("authentication refused", space);
         return false;
     }
     const bool first = shown_.insert(space).second;
-    if (!first && !webkit_authentication_request_is_retry(request)) {
+    if (!first && !retry) {
         e2e_probe("authentication refused", space);
         return false;
     }
     e2e_probe("authentication shown", space);
+    showing_ = asking;
+    turned_down_.insert(asking);
+    load_since_panel_ = false;
+    answered_ = SignalConnection(request, "authenticated",
+                                 G_CALLBACK(&AuthenticationPrompts::on_authenticated), this);
     return true;
+}
+
+void AuthenticationPrompts::on_authenticated(WebKitAuthenticationRequest*, WebKitCredential*,
+                                             gpointer data) {
+    auto* self = static_cast<AuthenticationPrompts*>(data);
+    self->turned_down_.erase(self->showing_);
 }
 
 gboolean AuthenticationPrompts::on_authenticate(WebKitWebView*,
@@ -86,10 +101,12 @@ gboolean AuthenticationPrompts::on_authenticate(WebKitWebView*,
 
 void AuthenticationPrompts::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
                                             gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* self = static_cast<AuthenticationPrompts*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->load_since_panel_ = true;
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     self->committed_origin_ = origin_of(webkit_web_view_get_uri(view));
     self->shown_.clear();
+    if (self->load_since_panel_) self->turned_down_.clear();
 }
 
 }  // namespace qv::shell::gtk

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -16,6 +17,21 @@ namespace {
 
 // A document's token: 16 random bytes in hexadecimal (scripts/frame_watch.js).
 constexpr std::size_t token_size = 32;
+
+// A frame's place as its script reports it: "s", "n" or "x", then its depth (frame_watch.js).
+DocumentPlace frame_place(std::string_view said) {
+    DocumentPlace place{.depth = 1, .app_origin = false, .top_origin = false};
+    if (said.empty()) return place;
+    place.top_origin = said[0] == 's' || said[0] == 'n';
+    place.foreign_ancestor = said[0] == 'n';
+    std::size_t depth = 0;
+    for (const char digit : said.substr(1)) {
+        if (digit < '0' || digit > '9' || depth > 1000) return place;
+        depth = depth * 10 + static_cast<std::size_t>(digit - '0');
+    }
+    if (depth > 0) place.depth = depth;
+    return place;
+}
 
 }  // namespace
 
@@ -41,7 +57,10 @@ FrameWatch::~FrameWatch() {
 }
 
 bool FrameWatch::started_by_top_origin(std::string_view address, std::int64_t now) {
-    return started_.take(address, now);
+    if (!started_.take(address, now)) return false;
+    return !nested_in_foreign() ||
+           (activation_.place().depth == 0 &&
+            activation_.unnamed_act(std::chrono::steady_clock::now()) == Act::fresh);
 }
 
 bool FrameWatch::started_by_input_frame(std::string_view address, std::int64_t now) {
@@ -56,10 +75,15 @@ bool FrameWatch::started_by_input_frame(std::string_view address, std::int64_t n
 void FrameWatch::committed() noexcept {
     started_.clear();
     frame_started_.clear();
+    nested_.clear();
+    nested_overflow_ = false;
+    activation_.top_changed();
 }
 
-void FrameWatch::input(std::string_view document, bool in_frame) {
+void FrameWatch::input(std::string_view document, std::string_view place, bool in_frame) {
     if (document.size() != token_size) return;
+    activation_.input(document, in_frame ? frame_place(place) : DocumentPlace{.depth = 0},
+                      std::chrono::steady_clock::now());
     if (document != input_document_) {
         input_document_ = document;
         input_frame_navigated_ = false;
@@ -98,15 +122,29 @@ gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
         return true;
     };
     if (take_prefix(names::watch_input_top)) {
-        self->input(said, /*in_frame=*/false);
+        self->input(said, {}, /*in_frame=*/false);
     } else if (take_prefix(names::watch_input_frame)) {
-        self->input(said, /*in_frame=*/true);
+        if (said.size() >= token_size) {
+            self->input(said.substr(0, token_size), said.substr(token_size), /*in_frame=*/true);
+        }
     } else if (take_prefix(names::watch_frame_navigate)) {
         if (said.size() > token_size) {
             self->frame_navigates(said.substr(0, token_size), said.substr(token_size));
         }
-    } else if (said == names::watch_frame_focus) {
+    } else if (take_prefix(names::watch_frame_focus)) {
         self->frame_focus_moved_ = true;
+        self->activation_.focus_moved(said);
+    } else if (take_prefix(names::watch_nested)) {
+        if (said.size() != token_size) return TRUE;
+        if (self->nested_.size() < max_nested) {
+            self->nested_.emplace(said);
+        } else {
+            self->nested_overflow_ = true;
+        }
+    } else if (take_prefix(names::watch_nested_gone)) {
+        if (const auto found = self->nested_.find(said); found != self->nested_.end()) {
+            self->nested_.erase(found);
+        }
     } else if (take_prefix(names::watch_navigate)) {
         (void)self->started_.add(std::string(said), Nothing{}, g_get_monotonic_time(),
                                  /*evict=*/true);

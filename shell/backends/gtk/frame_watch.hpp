@@ -1,17 +1,22 @@
 // What the shell's script in every frame (scripts/frame_watch.js) reports of a window's
-// view: in which document the user's last input landed, whether a frame's focus moved
-// since, the navigations that a frame's document started of its own frame, and the
+// view: in which document the user's last input landed and where that document sits
+// (which makes the window's user activation, page_authority.hpp), whether a frame's focus
+// moved since, the navigations that a frame's document started of its own frame, and the
 // top-level navigations that a document of the top-level document's origin started. All
 // come from the engine (trusted events, the Navigation API), never from a page.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "held_navigations.hpp"
+#include "page_authority.hpp"
 #include "signal_connection.hpp"
 
 namespace qv::shell::gtk {
@@ -23,6 +28,11 @@ class FrameWatch {
     ~FrameWatch();
     FrameWatch(const FrameWatch&) = delete;
     FrameWatch& operator=(const FrameWatch&) = delete;
+
+    // The user's act, by document. The places it gives say nothing of the application's
+    // origin (app_origin is false): the rules asked here do not depend on it.
+    [[nodiscard]] const UserActivation& activation() const noexcept { return activation_; }
+    [[nodiscard]] UserActivation& activation() noexcept { return activation_; }
 
     // The last input event went to a frame rather than to the top-level document.
     [[nodiscard]] bool input_in_frame() const noexcept { return input_in_frame_; }
@@ -44,8 +54,15 @@ class FrameWatch {
         return input_frame_navigated_ && !gesture_borrowed_;
     }
     // The top-level document's origin started a navigation of it to `address` (and this
-    // answer uses that report up).
+    // answer uses that report up). The Navigation API does not say which document of that
+    // origin did: once a frame of it sits under a frame of another origin, where that
+    // frame may make it act, the report is taken as the top-level document's own only in
+    // the user's act in the top-level document.
     [[nodiscard]] bool started_by_top_origin(std::string_view address, std::int64_t now);
+    // A frame of the top-level document's origin under a frame of another is in the page.
+    [[nodiscard]] bool nested_in_foreign() const noexcept {
+        return !nested_.empty() || nested_overflow_;
+    }
     // A new top-level document: what the old one started is over.
     void committed() noexcept;
 
@@ -55,7 +72,7 @@ class FrameWatch {
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
 
-    void input(std::string_view document, bool in_frame);
+    void input(std::string_view document, std::string_view place, bool in_frame);
     void frame_navigates(std::string_view document, std::string_view address);
 
     WebKitUserContentManager* content_;
@@ -64,6 +81,13 @@ class FrameWatch {
     bool frame_focus_moved_ = false;
     bool input_frame_navigated_ = false;
     bool gesture_borrowed_ = false;
+    // The tokens of the documents of the top-level document's origin under a frame of
+    // another that are in the page; past the bound, taken to be there until the top-level
+    // document changes.
+    static constexpr std::size_t max_nested = 64;
+    std::set<std::string, std::less<>> nested_;
+    bool nested_overflow_ = false;
+    UserActivation activation_;
     // The token of the document that the last input event went to (scripts/frame_watch.js).
     std::string input_document_;
     held::Table<Nothing> started_;

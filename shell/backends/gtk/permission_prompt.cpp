@@ -1,5 +1,6 @@
 #include "permission_prompt.hpp"
 
+#include <chrono>
 #include <string_view>
 
 #include "e2e_probe.hpp"
@@ -144,7 +145,9 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
     // the prompt never names the page for a frame's request. The page's own read on a
     // click that took the focus out of a frame is refused too; its next click asks.
     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) &&
-        (watch_.input_in_frame() || watch_.frame_focus_moved())) {
+        shell::judge(shell::Request::clipboard_read, watch_.activation().place(),
+                     watch_.activation().unnamed_act(std::chrono::steady_clock::now())) !=
+            shell::Answer::asks) {
         webkit_permission_request_deny(request);
         e2e_probe("permission", "refused: a frame asks");
         return;

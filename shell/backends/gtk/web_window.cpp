@@ -37,7 +37,7 @@ void add_top_frame_script(WebKitUserContentManager* content, std::string_view so
 // top-level document's origin starts (frame_watch.hpp); WebKitGTK ships it switched off.
 // Without it, the top-level document's own navigations hand off only on a click and
 // take the window only as its frames' would.
-void enable_navigation_api(WebKitSettings* settings) {
+bool enable_navigation_api(WebKitSettings* settings) {
     WebKitFeatureList* features = webkit_settings_get_all_features();
     bool found = false;
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
@@ -53,6 +53,7 @@ void enable_navigation_api(WebKitSettings* settings) {
                      "the engine has no Navigation API: the application's own scripted "
                      "navigations are taken as a frame's\n");
     }
+    return found;
 }
 
 GdkMonitor* primary_monitor() {
@@ -149,7 +150,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    enable_navigation_api(settings);
+    navigation_api_ = enable_navigation_api(settings);
     // Camera and microphone for a page that asks (getUserMedia); the user decides in the
     // permission prompt.
     webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -187,7 +188,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     gtk_container_add(GTK_CONTAINER(window_), column);
     offline_.emplace(view_, spec.first_address);
     crash_.emplace(view_);
-    dialogs_.emplace(view_, print);
+    dialogs_.emplace(view_, print, watch_->activation());
     authentication_.emplace(view_);
     pinch_.emplace(GTK_WIDGET(view_));
 }

@@ -51,6 +51,7 @@ class WebWindow final : public backend::NativeWindow {
 
     void decide_navigation(WebKitPolicyDecision* decision);
     void decide_redirect(WebKitPolicyDecision* decision, const std::string& address);
+    [[nodiscard]] bool gesture_borrowed(std::string_view address) const;
     bool hold(held::Table<Pending>& table, const std::string& address, Pending handoff,
               std::int64_t now);
     bool top_load_failed(std::string_view failing);
@@ -86,6 +87,8 @@ class WebWindow final : public backend::NativeWindow {
     bool centered_ = false;
     // The web process holds back requests for us (navigation_guard.cpp).
     bool guarded_ = false;
+    // The engine reports the top-level document's own navigations (frame_watch.hpp).
+    bool navigation_api_ = false;
     // Cancelled navigations let go to the web process to be held back if top-level: only
     // those that earned a hand-off then.
     held::Table<Pending> held_;

@@ -1,5 +1,6 @@
 // How a window reports navigations to the shell, although WebKitGTK reports those of every
 // frame alike and does not say which frame navigates nor which document started it.
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -35,13 +36,14 @@ DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool i
 
 // Every navigation is reported as of an unknown frame, with the engine's user-gesture
 // flag, whether the frame that the user's last input landed in started it and whether the
-// top-level document's origin started it (frame_watch.hpp), and told to the downloads
-// with the same facts; the shell decides and performs the hand-off it earns
-// (navigation_rule.hpp). What is cancelled is cancelled at once, unless it earned a
-// hand-off should it be top-level and could load in a frame: it is then let go with its
-// request held back by the web process (held_navigations.hpp); a top-level one fails
-// without sending anything, and only then is its hand-off performed. What proceeds but
-// must not take the window (framebusting) is held back the same way.
+// top-level document's origin started it (frame_watch.hpp), whether the gesture is one a
+// frame borrowed (the window's user activation says the act is not a frame's that could
+// have started it), and told to the downloads with the same facts; the shell decides and
+// performs the hand-off it earns (navigation_rule.hpp). What is cancelled is cancelled at
+// once, unless it earned a hand-off should it be top-level and could load in a frame: it
+// is then let go with its request held back by the web process (held_navigations.hpp); a
+// top-level one fails without sending anything, and only then is its hand-off performed.
+// What proceeds but must not take the window (framebusting) is held back the same way.
 void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -58,13 +60,17 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     }
     const bool shells_own =
         by_engine(action) || std::exchange(shells_load_, std::string()) == address;
-    const backend::NavigationFacts facts{
-        .frame = backend::NavigatingFrame::unknown,
-        .user_gesture = user_gesture,
-        .by_top_document = shells_own || watch_->started_by_top_origin(address, now),
-        .redirect = false,
-        .input_in_frame = watch_->started_by_input_frame(address, now),
-        .top_document = committed_uri_};
+    const bool by_top_document = shells_own || watch_->started_by_top_origin(address, now);
+    const bool input_in_frame = watch_->started_by_input_frame(address, now);
+    const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::unknown,
+                                         .user_gesture = user_gesture,
+                                         .by_top_document = by_top_document,
+                                         .redirect = false,
+                                         .input_in_frame = input_in_frame,
+                                         .gesture_borrowed = user_gesture && !by_top_document &&
+                                                             !input_in_frame &&
+                                                             gesture_borrowed(address),
+                                         .top_document = committed_uri_};
     if (facts.user_gesture && !facts.by_top_document && !facts.input_in_frame) {
         watch_->gesture_borrowed();
     }
@@ -98,6 +104,16 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
         return;
     }
     webkit_policy_decision_use(decision);
+}
+
+// An http(s) navigation that carries the user's gesture and that the top-level document's
+// origin did not start (the Navigation API reports all it starts) is a frame's: the act is
+// that frame's only if it landed in a frame and no other frame's focus moved in it.
+bool WebWindow::gesture_borrowed(std::string_view address) const {
+    if (!navigation_api_ || !loads_in_frame(address)) return false;
+    const UserActivation& activation = watch_->activation();
+    return activation.place().depth == 0 ||
+           activation.unnamed_act(std::chrono::steady_clock::now()) != Act::fresh;
 }
 
 // Keeps `address` in `table` and has the web process hold its request back. False when

@@ -2,7 +2,8 @@
 // page can see or reach it, and tells the native side what only the engine knows here:
 // into which document the user's input goes, when the focus moves in a frame, which
 // navigations a frame's document starts, and which navigations of the top-level document
-// a document of its own origin starts.
+// a document of its own origin starts, and where a frame's document sits: how deep, and
+// whether it is of the top-level document's origin and under a frame of another.
 //
 // The Navigation API fires "navigate" at a document only for navigations of its own frame
 // that a document of its origin starts, never for one that a frame of another origin
@@ -19,10 +20,41 @@
   window.crypto.getRandomValues(bytes);
   var token = "";
   for (var i = 0; i < bytes.length; i++) token += (bytes[i] + 256).toString(16).slice(1);
-  var input = (top ? "@WATCH_INPUT_TOP@" : "@WATCH_INPUT_FRAME@") + token;
+  // A frame's place: "s" of the top-level document's origin with every frame between of
+  // that origin too, "n" of that origin under a frame of another, "x" of another origin;
+  // then its depth. Location.ancestorOrigins lists the ancestors' origins, the top-level
+  // document's last.
+  var place = "";
+  if (!top) {
+    var ancestors = window.location.ancestorOrigins;
+    var mine = window.origin;
+    var topOrigin = ancestors[ancestors.length - 1];
+    var foreignBetween = false;
+    for (var a = 0; a < ancestors.length; a++) {
+      if (ancestors[a] !== mine) foreignBetween = true;
+    }
+    place = (mine !== topOrigin || mine === "null" ? "x" : foreignBetween ? "n" : "s") +
+        ancestors.length;
+    if (place[0] === "n") {
+      handler.postMessage("@WATCH_NESTED@" + token);
+      window.addEventListener("pagehide", function (event) {
+        if (event.isTrusted) handler.postMessage("@WATCH_NESTED_GONE@" + token);
+      });
+    }
+  }
+  var input = (top ? "@WATCH_INPUT_TOP@" : "@WATCH_INPUT_FRAME@") + token + place;
+  // The input that gives a document the user's act
+  // (https://html.spec.whatwg.org/#activation-triggering-input-event): not Escape, nor a
+  // modifier key alone.
+  var modifiers = ["Alt", "AltGraph", "CapsLock", "Control", "Fn", "FnLock", "Hyper", "Meta",
+                   "NumLock", "ScrollLock", "Shift", "Super", "Symbol", "SymbolLock"];
   ["pointerdown", "mousedown", "touchstart", "keydown"].forEach(function (type) {
     window.addEventListener(type, function (event) {
-      if (event.isTrusted) handler.postMessage(input);
+      if (!event.isTrusted) return;
+      if (type === "keydown" && (event.key === "Escape" || modifiers.indexOf(event.key) >= 0)) {
+        return;
+      }
+      handler.postMessage(input);
     }, { capture: true });
   });
   if (top) {
@@ -38,7 +70,7 @@
   // the focus, which went to another document).
   ["focus", "blur"].forEach(function (type) {
     window.addEventListener(type, function (event) {
-      if (event.isTrusted) handler.postMessage("@WATCH_FRAME_FOCUS@");
+      if (event.isTrusted) handler.postMessage("@WATCH_FRAME_FOCUS@" + token);
     }, { capture: true });
   });
   var started = function (address) {
