@@ -48,6 +48,10 @@ TEST(PermissionQueue, FirstRequestOfAPage) {
          Answer::block,
          Verdict::refuse},
         {"nothing asked", {site, {}}, std::nullopt, Verdict::refuse},
+        {"several downloads: an answer is never kept",
+         {site, {K::several_downloads}},
+         Answer::allow,
+         Verdict::prompt},
     };
     for (const Case& c : cases) {
         auto store = memory_store();
@@ -87,6 +91,31 @@ TEST(PermissionQueue, AnswersSettleTheRequestsAndWhatTheyDecide) {
         ASSERT_NE(queue.showing(), nullptr) << c.name;
         EXPECT_EQ(queue.showing()->kinds, KindSet{K::geolocation}) << c.name;
         EXPECT_EQ(queue.ask(5, {site, {K::notifications}}), c.asked_again) << c.name;
+    }
+}
+
+TEST(PermissionQueue, SeveralDownloadsAnswerHoldsForThePageOnly) {
+    struct Case {
+        const char* name;
+        Choice choice;
+        Verdict asked_again;  // on the same page
+    };
+    const Case cases[] = {
+        {"allow", Choice::allow, Verdict::allow},
+        {"block", Choice::block, Verdict::refuse},
+        {"dismiss", Choice::dismiss, Verdict::refuse},
+    };
+    for (const Case& c : cases) {
+        auto store = memory_store();
+        PermissionQueue queue(store);
+        ASSERT_EQ(queue.ask(1, {site, {K::several_downloads}}), Verdict::prompt) << c.name;
+        ASSERT_EQ(queue.ask(2, {site, {K::several_downloads}}), Verdict::wait) << c.name;
+        const auto settled = queue.choose(c.choice);
+        EXPECT_EQ(settled.allowed.size() + settled.refused.size(), 2u) << c.name;
+        EXPECT_EQ(queue.ask(3, {site, {K::several_downloads}}), c.asked_again) << c.name;
+        EXPECT_TRUE(store.answers().empty()) << c.name;
+        queue.page_gone();
+        EXPECT_EQ(queue.ask(4, {site, {K::several_downloads}}), Verdict::prompt) << c.name;
     }
 }
 

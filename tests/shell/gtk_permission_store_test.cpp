@@ -61,6 +61,8 @@ TEST_F(PermissionStoreTest, LoadsWhatTheFileHolds) {
         {"unknown kind skipped, others kept",
          "allow bluetooth https://a.test\nblock microphone https://a.test\n", "https://a.test",
          K::microphone, Answer::block},
+        {"several downloads are never read", "allow several-downloads https://a.test\n",
+         "https://a.test", K::several_downloads, std::nullopt},
         {"corrupt: unknown answer", "allow camera https://a.test\nmaybe camera https://b.test\n",
          "https://a.test", K::camera, std::nullopt},
         {"corrupt: extra field", "allow camera https://a.test extra\n", "https://a.test", K::camera,

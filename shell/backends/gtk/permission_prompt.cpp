@@ -1,6 +1,8 @@
 #include "permission_prompt.hpp"
 
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "e2e_probe.hpp"
 #include "translate.hpp"
@@ -50,6 +52,8 @@ std::string sentence_for(const PermissionAsk& ask) {
         text = tr("{origin} wants to use your microphone.");
     } else if (ask.kinds.has(PermissionKind::notifications)) {
         text = tr("{origin} wants to show notifications.");
+    } else if (ask.kinds.has(PermissionKind::several_downloads)) {
+        text = tr("{origin} wants to download several files.");
     } else if (ask.kinds.has(PermissionKind::geolocation)) {
         text = tr("{origin} wants to know your location.");
     } else {
@@ -149,35 +153,54 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
         e2e_probe("permission", "refused: a frame asks");
         return;
     }
+    // Shared, as a std::function is copied.
+    const std::shared_ptr<WebKitPermissionRequest> held(retain(request).release(), GObjectUnref{});
+    ask(kinds, [request = held](bool allowed) {
+        if (allowed) {
+            webkit_permission_request_allow(request.get());
+        } else {
+            webkit_permission_request_deny(request.get());
+        }
+    });
+}
+
+void PermissionPrompt::ask_several_downloads(Reply answer) {
+    if (origin_.empty()) {
+        e2e_probe("permission", "refused: no page origin");
+        answer(false);
+        return;
+    }
+    ask({PermissionKind::several_downloads}, std::move(answer));
+}
+
+void PermissionPrompt::ask(KindSet kinds, Reply reply) {
     const auto id = next_id_++;
     const auto verdict = queue_.ask(id, {origin_, kinds});
     switch (verdict) {
         case PermissionQueue::Verdict::allow:
-            webkit_permission_request_allow(request);
             e2e_probe("permission", "allowed without asking");
+            reply(true);
             return;
         case PermissionQueue::Verdict::refuse:
-            webkit_permission_request_deny(request);
             e2e_probe("permission", "refused without asking");
+            reply(false);
             return;
         case PermissionQueue::Verdict::prompt:
         case PermissionQueue::Verdict::wait:
-            held_.emplace(id, retain(request));
+            held_.emplace(id, std::move(reply));
             break;
     }
     if (verdict == PermissionQueue::Verdict::prompt) show_current();
 }
 
 void PermissionPrompt::settle(const PermissionQueue::Settled& settled) {
-    const auto finish = [this](PermissionQueue::RequestId id, bool allow) {
+    // An answer may ask again or end the page: each is taken out before it runs.
+    const auto finish = [this](PermissionQueue::RequestId id, bool allowed) {
         const auto found = held_.find(id);
         if (found == held_.end()) return;
-        if (allow) {
-            webkit_permission_request_allow(found->second.get());
-        } else {
-            webkit_permission_request_deny(found->second.get());
-        }
+        Reply reply = std::move(found->second);
         held_.erase(found);
+        reply(allowed);
     };
     for (const auto id : settled.allowed)
         finish(id, true);

@@ -1,7 +1,7 @@
 // A window's answer to its page's permission requests (notifications, location, camera and
-// microphone, reading the clipboard): a bar above the page that names the page's origin,
-// with Allow and Block. The bar takes no focus by itself, so a page cannot have a key the
-// user meant for it answer the prompt; F6 moves the focus to it. Escape or its close
+// microphone, reading the clipboard, downloading several files): a bar above the page that names
+// the page's origin, with Allow and Block. The bar takes no focus by itself, so a page cannot have
+// a key the user meant for it answer the prompt; F6 moves the focus to it. Escape or its close
 // button refuses for this page only. Requests the user cannot sensibly decide are settled
 // without asking (permission_prompt.cpp says which and why).
 #pragma once
@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,8 +34,18 @@ class PermissionPrompt {
     // The bar's widget, for the window to pack above the page; the window owns it.
     [[nodiscard]] GtkWidget* widget() const noexcept { return bar_; }
 
+    // Asks, in the bar, whether the page shown may download several files ("{site} wants to
+    // download several files", Allow / Block). `answer` runs exactly once: true for Allow;
+    // false for Block, dismissal, the page gone or the prompt destroyed. The answer lasts for
+    // the page (never kept in the profile); asking again while a question is shown or
+    // waiting joins it. `answer` may run before this returns, when the page was answered.
+    void ask_several_downloads(std::function<void(bool allowed)> answer);
+
   private:
+    using Reply = std::function<void(bool allowed)>;
     void request(WebKitPermissionRequest* request);
+    // Asks the queue on behalf of `reply`, which runs now or once the user chose.
+    void ask(KindSet kinds, Reply reply);
     void settle(const PermissionQueue::Settled& settled);
     void show_current();
     void page_gone();
@@ -54,7 +65,7 @@ class PermissionPrompt {
     // The origin of the document the top-level frame shows: the one a request is for.
     std::string origin_;
     PermissionQueue::RequestId next_id_ = 0;
-    std::map<PermissionQueue::RequestId, GObjectPtr<WebKitPermissionRequest>> held_;
+    std::map<PermissionQueue::RequestId, Reply> held_;
     std::vector<SignalConnection> connections_;
 };
 

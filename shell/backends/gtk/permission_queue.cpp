@@ -6,9 +6,10 @@ namespace qv::shell::gtk {
 
 namespace {
 
-constexpr PermissionKind all_kinds[] = {PermissionKind::notifications, PermissionKind::geolocation,
-                                        PermissionKind::camera, PermissionKind::microphone,
-                                        PermissionKind::clipboard_read};
+constexpr PermissionKind all_kinds[] = {
+    PermissionKind::notifications,  PermissionKind::geolocation,
+    PermissionKind::camera,         PermissionKind::microphone,
+    PermissionKind::clipboard_read, PermissionKind::several_downloads};
 
 void append(std::vector<PermissionQueue::RequestId>& to,
             const std::vector<PermissionQueue::RequestId>& ids) {

@@ -16,13 +16,19 @@ namespace qv::shell::gtk {
 
 namespace {
 
-constexpr std::array<std::pair<PermissionKind, std::string_view>, 5> kind_names{{
+constexpr std::array<std::pair<PermissionKind, std::string_view>, 6> kind_names{{
     {PermissionKind::notifications, "notifications"},
     {PermissionKind::geolocation, "geolocation"},
     {PermissionKind::camera, "camera"},
     {PermissionKind::microphone, "microphone"},
     {PermissionKind::clipboard_read, "clipboard-read"},
+    {PermissionKind::several_downloads, "several-downloads"},
 }};
+
+// An answer about several downloads holds for one page: never written, never read.
+bool kept_kind(PermissionKind kind) {
+    return kind != PermissionKind::several_downloads;
+}
 
 // An origin as the prompt forms it: scheme "://" host, then ":" port when not the
 // default; no path, no spaces or controls.
@@ -109,7 +115,7 @@ PermissionStore PermissionStore::load(std::filesystem::path file, std::string ow
         return store;
     }
     for (Line& line : lines) {
-        if (line.kind && store.keeps(line.origin))
+        if (line.kind && kept_kind(*line.kind) && store.keeps(line.origin))
             store.answers_[{std::move(line.origin), *line.kind}] = line.answer;
     }
     return store;
@@ -127,7 +133,7 @@ bool PermissionStore::keeps(std::string_view origin) const noexcept {
 }
 
 bool PermissionStore::remember(std::string_view origin, PermissionKind kind, Answer answer) {
-    if (!keeps(origin)) return false;
+    if (!keeps(origin) || !kept_kind(kind)) return false;
     answers_[{std::string(origin), kind}] = answer;
     if (auto saved = save(); !saved)
         std::fprintf(stderr, "quarvel: %s\n", saved.error().text().c_str());

@@ -19,7 +19,15 @@
 
 namespace qv::shell::gtk {
 
-enum class PermissionKind { notifications, geolocation, camera, microphone, clipboard_read };
+// several_downloads is asked of the user for the page shown and never kept.
+enum class PermissionKind {
+    notifications,
+    geolocation,
+    camera,
+    microphone,
+    clipboard_read,
+    several_downloads
+};
 enum class Answer { allow, block };
 
 [[nodiscard]] std::string_view kind_name(PermissionKind kind) noexcept;
