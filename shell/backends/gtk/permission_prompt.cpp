@@ -274,7 +274,10 @@ void PermissionPrompt::show_current() {
     }
     const char* text = sentence_template(*ask);
     const std::string sentence = fill_names(text, {{"origin", ask->origin}});
-    const std::string markup = fill_names(escaped(text), {{"origin", origin_markup(ask->origin)}});
+    // A host broken across lines gets no hyphen that it does not have.
+    const std::string markup = "<span insert_hyphens=\"false\">" +
+                               fill_names(escaped(text), {{"origin", origin_markup(ask->origin)}}) +
+                               "</span>";
     gtk_label_set_markup(GTK_LABEL(label_), markup.c_str());
     gtk_widget_show(bar_);
     // Whatever the bar showed before, it shows something new now.
