@@ -38,7 +38,8 @@ def permissions_desktop():
 
 # A host of the longest labels, with no place a line may break but between its letters,
 # under a public suffix (its registrable domain, quarvel.co.uk, is in bold).
-LONG_HOST = ".".join(["prompt" + "x" * 57, "names" + "y" * 58, "hosts" + "z" * 58]) + ".quarvel.co.uk"
+LONG_HOST = ".".join(["prompt" + "x" * 57, "names" + "y" * 58, "hosts" + "z" * 58,
+                      "quarvel", "co", "uk"])
 
 
 def long_host_desktop():
