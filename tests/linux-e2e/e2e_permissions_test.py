@@ -16,6 +16,7 @@ import time
 import unittest
 
 import e2e_test
+import fixture as fixture_module
 from e2e_offline_test import (SHOTS, SwitchableFixture, accessibility_on, keyfile_settings,
                               pixel, probe)
 from e2e_test import Desktop, read_stderr, wait_exit
@@ -25,6 +26,7 @@ from fixture import FOREIGN_HOST
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, "pages-permissions")
 PROMPT = "qv-e2e permission prompt: "
+DRAWN = "qv-e2e permission prompt drawn, Allow at: "
 
 
 def permissions_desktop():
@@ -32,6 +34,45 @@ def permissions_desktop():
     desktop.fixture.close()
     desktop.fixture = SwitchableFixture(desktop.folder, PAGES)
     return desktop
+
+
+# A host of the longest labels, with no place a line may break but between its letters,
+# under a public suffix (its registrable domain, quarvel.co.uk, is in bold).
+LONG_HOST = ".".join(["prompt" + "x" * 57, "names" + "y" * 58, "hosts" + "z" * 58,
+                      "quarvel", "co", "uk"])
+
+
+def long_host_desktop():
+    """permissions_desktop() whose network serves the application's pages on LONG_HOST too,
+    over https with a certificate for it; start the program with long_host_env()."""
+    original = fixture_module.make_certificate
+
+    def with_long_host(folder):
+        cert = os.path.join(folder, "cert.pem")
+        key = os.path.join(folder, "key.pem")
+        subprocess.run(
+            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+             "-keyout", key, "-out", cert, "-subj", "/CN=" + e2e_test.APP_HOST,
+             "-addext", "subjectAltName=DNS:%s,DNS:%s,DNS:%s"
+             % (e2e_test.APP_HOST, FOREIGN_HOST, LONG_HOST)],
+            check=True, capture_output=True)
+        return cert, key
+
+    fixture_module.make_certificate = with_long_host
+    fixture_module.SITES[LONG_HOST] = "app"
+    try:
+        return permissions_desktop()
+    finally:
+        fixture_module.make_certificate = original
+
+
+def long_host_env():
+    return {"QV_E2E_CERT_HOSTS": "%s,%s,%s" % (e2e_test.APP_HOST, FOREIGN_HOST, LONG_HOST)}
+
+
+def window_width(desktop, window):
+    geometry = desktop.x("xdotool", "getwindowgeometry", window).stdout
+    return int(geometry.split("Geometry:")[1].split("x")[0])
 
 
 def prompts(process):
@@ -44,6 +85,20 @@ def wait_prompts(process, count, timeout=30):
     while len(prompts(process)) < count and time.monotonic() < deadline:
         time.sleep(0.2)
     return prompts(process)
+
+
+def wait_armed(process, timeout=30):
+    """Waits until the prompt shown last takes input: drawn, and the moment after it over
+    (the double-click time of the test desktop, GTK's default 400 ms, or half a second)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        text = read_stderr(process)
+        if text.count(DRAWN) >= text.count(PROMPT):
+            break
+        if time.monotonic() > deadline:
+            raise AssertionError("the prompt was not drawn")
+        time.sleep(0.02)
+    time.sleep(0.6)
 
 
 # The keys that give each answer: F6 puts the focus on Block, Allow is before it.
@@ -112,6 +167,7 @@ class PromptAnswers(unittest.TestCase):
             found = probe(desktop, "Allow")
             self.assertTrue(found["found"], found)
             self.assertIn(shown[0], found["texts"])
+            wait_armed(process)
             desktop.x("xdotool", "windowfocus", "--sync", window)
             for key in KEYS[answer]:
                 desktop.x("xdotool", "key", key)
@@ -173,6 +229,7 @@ class PromptAnswersDevices(PromptAnswers):
                     ask_by_click(desktop, window, kind)
                     self.assertEqual(wait_prompts(process, count)[-1],
                                      "https://%s %s" % (e2e_test.APP_HOST, words))
+                    wait_armed(process)
                     desktop.x("xdotool", "windowfocus", "--sync", window)
                     for key in KEYS["escape"]:
                         desktop.x("xdotool", "key", key)
@@ -185,14 +242,15 @@ class PromptAnswersDevices(PromptAnswers):
 
 class PromptThemes(unittest.TestCase):
     """The prompt follows the desktop's light or dark theme; its pictures are kept under
-    QV_E2E_SHOT_DIR (build/<preset>/screenshots)."""
+    QV_E2E_SHOT_DIR (build/<preset>/screenshots). A page on a long host: the host wraps
+    between its letters, the window keeps its width and Allow stays in it."""
 
     def test_light_and_dark(self):
         brightness = {}
         for name, scheme in (("light", "default"), ("dark", "prefer-dark")):
-            desktop = permissions_desktop()
+            desktop = long_host_desktop()
             try:
-                process = desktop.start(**keyfile_settings(desktop, scheme))
+                process = desktop.start(**keyfile_settings(desktop, scheme), **long_host_env())
                 window = desktop.wait_window(process)
                 desktop.fixture.wait_report("loaded")
                 ask_by_click(desktop, window, "geolocation")
@@ -208,12 +266,31 @@ class PromptThemes(unittest.TestCase):
                     if name == "light" or brightness[name] < 300 or time.monotonic() > deadline:
                         break
                     time.sleep(0.3)
+                self.long_host(desktop, process, window, name)
                 desktop.close_window(window)
                 self.assertEqual(wait_exit(process), 0)
             finally:
                 desktop.shut()
         self.assertLess(brightness["dark"], 300)
         self.assertGreater(brightness["light"], 450)
+
+    def long_host(self, desktop, process, window, name):
+        width = window_width(desktop, window)
+        mark = desktop.fixture.mark()
+        desktop.fixture.act("goto-long")
+        desktop.fixture.wait_report("loaded", after=mark)
+        drawn = read_stderr(process).count(DRAWN)
+        desktop.fixture.ask("geolocation", "armed", host=LONG_HOST)
+        desktop.click(window, 300, 400)
+        allow = wait_drawn(process, drawn + 1)
+        self.assertEqual(prompts(process)[-1],
+                         "https://%s %s" % (LONG_HOST, SENTENCES["geolocation"]))
+        desktop.x("xdotool", "mousemove", "--window", window, "600", "600")
+        time.sleep(0.5)
+        desktop.x("import", "-window", window, os.path.join(
+            SHOTS or desktop.folder, "permission-prompt-long-host-%s.png" % name))
+        self.assertEqual(window_width(desktop, window), width)
+        self.assertLess(allow[0], width)
 
 
 class AnswerOutlivesThePage(unittest.TestCase):
@@ -229,6 +306,7 @@ class AnswerOutlivesThePage(unittest.TestCase):
             mark = desktop.fixture.mark()
             ask_by_click(desktop, window, "notifications")
             self.assertEqual(len(wait_prompts(process, 1)), 1)
+            wait_armed(process)
             desktop.x("xdotool", "windowfocus", "--sync", window)
             for key in KEYS["allow"]:
                 desktop.x("xdotool", "key", key)
@@ -288,6 +366,7 @@ class WhoMayAsk(unittest.TestCase):
             mark = desktop.fixture.mark()
             desktop.fixture.act("ask-50")
             self.assertEqual(len(wait_prompts(process, 1)), 1)
+            wait_armed(process)
             desktop.x("xdotool", "windowfocus", "--sync", window)
             for key in KEYS["block"]:
                 desktop.x("xdotool", "key", key)
@@ -335,6 +414,7 @@ class WhoMayAsk(unittest.TestCase):
                 ask_by_click(desktop, window, "clipboard")
                 if count:
                     self.assertEqual(len(wait_prompts(process, count)), count)
+                    wait_armed(process)
                     desktop.x("xdotool", "windowfocus", "--sync", window)
                     for key in KEYS["allow"]:
                         desktop.x("xdotool", "key", key)
@@ -344,6 +424,146 @@ class WhoMayAsk(unittest.TestCase):
             self.assertEqual(wait_exit(process), 0)
         finally:
             desktop.shut()
+
+
+def allow_at(process):
+    """Where the bar's Allow button was when the bar was last drawn afresh."""
+    drawn = [line[len(DRAWN):] for line in read_stderr(process).splitlines()
+             if line.startswith(DRAWN)]
+    return tuple(int(v) for v in drawn[-1].split(",")) if drawn else None
+
+
+def wait_drawn(process, count, timeout=30):
+    """Waits, polling often, until the bar was drawn afresh `count` times."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if read_stderr(process).count(DRAWN) >= count:
+            return allow_at(process)
+        time.sleep(0.01)
+    raise AssertionError("the prompt was not drawn %d times" % count)
+
+
+def no_report(fixture, name, after, wait=1.0):
+    """The page's report `name` after the mark, if one comes within `wait` seconds."""
+    try:
+        return fixture.wait_report(name, timeout=wait, after=after)
+    except AssertionError:
+        return None
+
+
+class PromptBySurprise(unittest.TestCase):
+    """A page cannot have the user answer its prompt with input meant for something else:
+    the second click of a double-click that made the page ask, a click meant for the prompt
+    before it, Tab and Space from the page's field; a page that asks again after every
+    Escape is refused without asking after the third. One run of the program; each test
+    on the page afresh. The camera and the microphone are dismissed twice at most, so that
+    only the location is refused by the third dismissal."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = permissions_desktop()
+        cls.addClassCleanup(cls.desktop.shut)
+        cls.process = cls.desktop.start()
+        cls.window = cls.desktop.wait_window(cls.process)
+        cls.desktop.fixture.wait_report("loaded")
+
+    def setUp(self):
+        self.fixture = self.desktop.fixture
+        self.desktop.wait_input_over()
+        self.fixture.restart("/")
+        self.fixture.wait_report("loaded")
+        self.desktop.x("xdotool", "windowfocus", "--sync", self.window)
+
+    def keys(self, *keys):
+        for key in keys:
+            self.desktop.x("xdotool", "key", key)
+
+    def click_at(self, point):
+        self.desktop.click(self.window, *point)
+
+    def test_double_click_that_asks(self):
+        # Where Allow appears: from a first prompt, which the page then takes back.
+        self.fixture.ask("mousedown-camera", "armed")
+        drawn = self.process_text().count(DRAWN)
+        self.click_at((640, 500))
+        allow = wait_drawn(self.process, drawn + 1)
+        self.fixture.restart("/")
+        self.fixture.wait_report("loaded")
+        self.desktop.wait_input_over()
+
+        self.fixture.ask("mousedown-camera", "armed")
+        mark = self.fixture.mark()
+        drawn = self.process_text().count(DRAWN)
+        # The first click's press asks; the second lands where Allow now is.
+        self.click_at(allow)
+        wait_drawn(self.process, drawn + 1)
+        seen = time.monotonic()
+        self.click_at(allow)
+        late = time.monotonic() - seen
+        self.assertLess(late, 0.45, "the machine took too long to click: rerun")
+        self.assertIsNone(no_report(self.fixture, "mousedown-camera", mark))
+        self.assertIn("qv-e2e permission: click ignored: the prompt just changed",
+                      self.process_text())
+        # The prompt is still there and takes a deliberate answer.
+        self.keys(*KEYS["escape"])
+        self.assertEqual(self.fixture.wait_report("mousedown-camera", after=mark), "denied")
+
+    def test_a_second_click_on_the_next_prompt(self):
+        self.fixture.ask("ask-two", "armed")
+        mark = self.fixture.mark()
+        shown = len(prompts(self.process))
+        drawn = self.process_text().count(DRAWN)
+        self.click_at((640, 500))
+        allow = wait_drawn(self.process, drawn + 1)
+        time.sleep(0.7)
+        self.click_at(allow)
+        time.sleep(0.15)
+        self.click_at(allow)
+        self.assertEqual(self.fixture.wait_report("two-notifications", after=mark), "granted")
+        self.assertIsNone(no_report(self.fixture, "two-microphone", mark))
+        self.assertEqual([p.split(" ", 1)[1] for p in prompts(self.process)[shown:]],
+                         [SENTENCES["notifications"], "wants to use your microphone."])
+        self.keys(*KEYS["escape"])
+        self.assertEqual(self.fixture.wait_report("two-microphone", after=mark), "denied")
+
+    def test_tab_from_the_page(self):
+        self.fixture.ask("field")
+        mark = self.fixture.mark()
+        shown = len(prompts(self.process))
+        ask_by_click(self.desktop, self.window, "camera-microphone")
+        self.assertEqual(len(wait_prompts(self.process, shown + 1)), shown + 1)
+        wait_armed(self.process)
+        # Into the page's last field, then on from it.
+        self.click_at((600, 520))
+        for key in ("Tab", "Tab", "shift+Tab", "space"):
+            self.keys(key)
+            time.sleep(0.1)
+        self.assertIsNone(no_report(self.fixture, "camera-microphone", mark))
+        self.assertEqual(len(prompts(self.process)), shown + 1)
+        self.keys(*KEYS["escape"])
+        self.assertEqual(self.fixture.wait_report("camera-microphone", after=mark), "denied")
+
+    def test_asking_again_after_every_escape(self):
+        shown = len(prompts(self.process))
+        mark = self.fixture.mark()
+        self.fixture.act("ask-again")
+        for count in range(1, 4):
+            self.assertEqual(len(wait_prompts(self.process, shown + count)), shown + count)
+            wait_armed(self.process)
+            self.keys(*KEYS["escape"])
+            self.assertEqual(self.fixture.wait_report("again-%d" % count, after=mark), "denied")
+        # Refused without a prompt from the fourth on, said once.
+        self.assertEqual(self.fixture.wait_report("again-done", timeout=15, after=mark), "6")
+        self.assertEqual(len(prompts(self.process)), shown + 3)
+        said = "quarvel: the prompt for geolocation from https://%s dismissed 3 times" % (
+            e2e_test.APP_HOST)
+        self.assertEqual(self.process_text().count(said), 1)
+        with open(kept_answers(self.desktop)) as f:
+            self.assertRegex(f.read(), r"(?m)^embargo geolocation https://%s \d+$"
+                             % e2e_test.APP_HOST.replace(".", r"\."))
+
+    def process_text(self):
+        return read_stderr(self.process)
 
 
 def allowed_notifications(desktop):

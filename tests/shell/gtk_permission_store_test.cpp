@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -61,8 +62,11 @@ TEST_F(PermissionStoreTest, LoadsWhatTheFileHolds) {
         {"unknown kind skipped, others kept",
          "allow bluetooth https://a.test\nblock microphone https://a.test\n", "https://a.test",
          K::microphone, Answer::block},
-        {"corrupt: unknown answer", "allow camera https://a.test\nmaybe camera https://b.test\n",
-         "https://a.test", K::camera, std::nullopt},
+        {"several downloads are never read", "allow several-downloads https://a.test\n",
+         "https://a.test", K::several_downloads, std::nullopt},
+        {"a bad line is skipped, the rest kept",
+         "allow camera https://a.test\nmaybe camera https://b.test\n", "https://a.test", K::camera,
+         Answer::allow},
         {"corrupt: extra field", "allow camera https://a.test extra\n", "https://a.test", K::camera,
          std::nullopt},
         {"corrupt: a path in the origin", "allow camera https://a.test/x\n", "https://a.test/x",
@@ -99,6 +103,58 @@ TEST_F(PermissionStoreTest, CorruptOrUnreadableFileIsEmptyAndSaidOnce) {
         EXPECT_TRUE(store.answers().empty()) << c.name;
         const auto lines = std::count(said.begin(), said.end(), '\n');
         EXPECT_EQ(lines, c.said ? 1 : 0) << c.name << ": " << said;
+    }
+}
+
+TEST_F(PermissionStoreTest, BadLinesAreSaidOnceAndWrittenBackAsTheyWere) {
+    const std::string long_line = "maybe camera https://" + std::string(5000, 'a') + ".test";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* said;     // on standard error, after the file's name
+        std::string written;  // after an answer is added
+    };
+    const Case cases[] = {
+        {"bad lines among good ones",
+         "allow camera https://a.test\nmaybe camera https://b.test\n"
+         "allow bluetooth https://a.test\n" +
+             std::string("\x01\0bin\n", 6) + long_line +
+             "\nallow notifications http://a.test\n\n"
+             "embargo camera https://c.test 4102444800\nblock geolocation https://a.test\n",
+         ": skipped 3 line(s) that could not be read, the first line 2\n",
+         "block geolocation https://a.test\nallow camera https://a.test\n"
+         "allow microphone https://d.test\nembargo camera https://c.test 4102444800\n"
+         "maybe camera https://b.test\nallow bluetooth https://a.test\n"
+         "allow notifications http://a.test\n"},
+        {"a newer version's line", "allow bluetooth https://a.test\n", "",
+         "allow microphone https://d.test\nallow bluetooth https://a.test\n"},
+        {"bad embargo ends",
+         "embargo camera https://c.test soon\nembargo camera https://c.test -5\n"
+         "embargo camera https://c.test 99999999999\n",
+         ": skipped 3 line(s) that could not be read, the first line 1\n",
+         "allow microphone https://d.test\nembargo camera https://c.test soon\n"
+         "embargo camera https://c.test -5\nembargo camera https://c.test 99999999999\n"},
+        {"binary only", std::string("\x01\xff\x00zz", 5),
+         ": skipped 1 line(s) that could not be read, the first line 1\n",
+         "allow microphone https://d.test\n"},
+    };
+    for (const Case& c : cases) {
+        write(c.file);
+        ::testing::internal::CaptureStderr();
+        auto store = PermissionStore::load(file_, own);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, *c.said ? "quarvel: permission answers in " + file_.string() + c.said : "")
+            << c.name;
+        EXPECT_TRUE(store.remember("https://d.test", PermissionKind::microphone, Answer::allow));
+        std::ifstream in(file_);
+        const std::string written{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(written, c.written) << c.name;
+        // Read again, it loads the same and is written back the same.
+        auto again = PermissionStore::load(file_, own);
+        EXPECT_EQ(again.answers(), store.answers()) << c.name;
+        ASSERT_TRUE(again.save()) << c.name;
+        std::ifstream in_again(file_);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in_again), {}), c.written) << c.name;
     }
 }
 

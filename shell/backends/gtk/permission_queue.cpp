@@ -6,9 +6,10 @@ namespace qv::shell::gtk {
 
 namespace {
 
-constexpr PermissionKind all_kinds[] = {PermissionKind::notifications, PermissionKind::geolocation,
-                                        PermissionKind::camera, PermissionKind::microphone,
-                                        PermissionKind::clipboard_read};
+constexpr PermissionKind all_kinds[] = {
+    PermissionKind::notifications,  PermissionKind::geolocation,
+    PermissionKind::camera,         PermissionKind::microphone,
+    PermissionKind::clipboard_read, PermissionKind::several_downloads};
 
 void append(std::vector<PermissionQueue::RequestId>& to,
             const std::vector<PermissionQueue::RequestId>& ids) {
@@ -24,7 +25,7 @@ std::vector<PermissionKind> KindSet::kinds() const {
     return kinds;
 }
 
-PermissionQueue::Known PermissionQueue::known(const PermissionAsk& ask) const {
+PermissionQueue::Known PermissionQueue::known(const PermissionAsk& ask, Time now) {
     bool all_allowed = true;
     for (const PermissionKind kind : ask.kinds.kinds()) {
         const std::pair<std::string, PermissionKind> key{ask.origin, kind};
@@ -32,12 +33,15 @@ PermissionQueue::Known PermissionQueue::known(const PermissionAsk& ask) const {
         if (page_blocked_.contains(key) || kept == Answer::block) return Known::blocked;
         if (!page_allowed_.contains(key) && kept != Answer::allow) all_allowed = false;
     }
-    return all_allowed ? Known::allowed : Known::unknown;
+    if (all_allowed) return Known::allowed;
+    for (const PermissionKind kind : ask.kinds.kinds())
+        if (store_.embargoed(ask.origin, kind, now)) return Known::blocked;
+    return Known::unknown;
 }
 
-PermissionQueue::Verdict PermissionQueue::ask(RequestId id, PermissionAsk ask) {
+PermissionQueue::Verdict PermissionQueue::ask(RequestId id, PermissionAsk ask, Time now) {
     if (ask.cross_origin_frame || ask.kinds.empty()) return Verdict::refuse;
-    switch (known(ask)) {
+    switch (known(ask, now)) {
         case Known::allowed:
             return Verdict::allow;
         case Known::blocked:
@@ -61,7 +65,7 @@ const PermissionAsk* PermissionQueue::showing() const noexcept {
     return prompts_.empty() ? nullptr : &prompts_.front().ask;
 }
 
-PermissionQueue::Settled PermissionQueue::choose(Choice choice) {
+PermissionQueue::Settled PermissionQueue::choose(Choice choice, Time now) {
     Settled settled;
     if (prompts_.empty()) return settled;
     Prompt prompt = std::move(prompts_.front());
@@ -73,17 +77,21 @@ PermissionQueue::Settled PermissionQueue::choose(Choice choice) {
             store_.remember(prompt.ask.origin, kind, Answer::allow);
         } else {
             page_blocked_.insert(key);
-            if (choice == Choice::block) store_.remember(prompt.ask.origin, kind, Answer::block);
+            if (choice == Choice::block) {
+                store_.remember(prompt.ask.origin, kind, Answer::block);
+            } else {
+                store_.dismissed(prompt.ask.origin, kind, now);
+            }
         }
     }
     append(choice == Choice::allow ? settled.allowed : settled.refused, prompt.ids);
-    settle_decided(settled);
+    settle_decided(settled, now);
     return settled;
 }
 
-void PermissionQueue::settle_decided(Settled& settled) {
+void PermissionQueue::settle_decided(Settled& settled, Time now) {
     for (auto it = prompts_.begin(); it != prompts_.end();) {
-        const Known answer = known(it->ask);
+        const Known answer = known(it->ask, now);
         if (answer == Known::unknown) {
             ++it;
             continue;

@@ -2,7 +2,8 @@
 // each gets. Requests wait in line behind one prompt at a time; asking again for what is
 // already in line joins that prompt, so a page cannot stack prompts; a kind the user
 // blocked on this page is refused without asking again; an answer the store keeps is
-// applied without asking. The window's prompt shows showing() and reports the choice.
+// applied without asking, and so is an embargo after the user dismissed the same question
+// again and again. The window's prompt shows showing() and reports the choice.
 #pragma once
 
 #include <cstddef>
@@ -59,18 +60,20 @@ class PermissionQueue {
     // them rather than held without bound until the user answers.
     static constexpr std::size_t max_waiting = 64;
 
+    using Time = PermissionStore::WallClock::time_point;
+
     explicit PermissionQueue(PermissionStore& store) : store_(store) {}
 
-    // What request `id` gets now: allow or refuse at once; prompt (it is showing() now)
-    // or wait (it is settled by a later choose()); refuse too once max_waiting requests
-    // wait on the same prompt.
-    Verdict ask(RequestId id, PermissionAsk ask);
+    // What request `id`, made at `now`, gets: allow or refuse at once; prompt (it is
+    // showing() now) or wait (it is settled by a later choose()); refuse too once
+    // max_waiting requests wait on the same prompt.
+    Verdict ask(RequestId id, PermissionAsk ask, Time now);
     // The request the user is being asked about, if any.
     [[nodiscard]] const PermissionAsk* showing() const noexcept;
     // The user's answer to showing(): settles it, every request that joined it and every
     // waiting request the answer now decides. Block is kept by the store; dismiss
-    // (Escape, the close button) holds for this page only.
-    Settled choose(Choice choice);
+    // (Escape, the close button) holds for this page only, and counts towards an embargo.
+    Settled choose(Choice choice, Time now);
     // The page went away (another document, a crash, the window closed): every waiting
     // request is refused, and this page's answers are forgotten.
     Settled page_gone();
@@ -81,8 +84,8 @@ class PermissionQueue {
         std::vector<RequestId> ids;
     };
     enum class Known { allowed, blocked, unknown };
-    [[nodiscard]] Known known(const PermissionAsk& ask) const;
-    void settle_decided(Settled& settled);
+    [[nodiscard]] Known known(const PermissionAsk& ask, Time now);
+    void settle_decided(Settled& settled, Time now);
 
     PermissionStore& store_;
     std::deque<Prompt> prompts_;

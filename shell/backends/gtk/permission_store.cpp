@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -16,13 +19,19 @@ namespace qv::shell::gtk {
 
 namespace {
 
-constexpr std::array<std::pair<PermissionKind, std::string_view>, 5> kind_names{{
+constexpr std::array<std::pair<PermissionKind, std::string_view>, 6> kind_names{{
     {PermissionKind::notifications, "notifications"},
     {PermissionKind::geolocation, "geolocation"},
     {PermissionKind::camera, "camera"},
     {PermissionKind::microphone, "microphone"},
     {PermissionKind::clipboard_read, "clipboard-read"},
+    {PermissionKind::several_downloads, "several-downloads"},
 }};
+
+// An answer about several downloads holds for one page: never written, never read.
+bool kept_kind(PermissionKind kind) {
+    return kind != PermissionKind::several_downloads;
+}
 
 // An origin as the prompt forms it: scheme "://" host, then ":" port when not the
 // default; no path, no spaces or controls.
@@ -35,32 +44,70 @@ bool plausible_origin(std::string_view origin) {
     return origin.find('/', scheme_end + 3) == std::string_view::npos;
 }
 
+// A line of the file as read: an answer, or an embargo and its end.
 struct Line {
-    Answer answer;
+    bool embargo = false;
+    Answer answer = Answer::block;
     std::optional<PermissionKind> kind;
     std::string origin;
+    PermissionStore::WallClock::time_point until{};
 };
+
+std::optional<PermissionStore::WallClock::time_point> parse_seconds(std::string_view text) {
+    std::int64_t seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc{} || stop != end || seconds < 0) return std::nullopt;
+    // Far beyond any embargo this program makes (the year 2242), and within what a time
+    // point of nanoseconds holds.
+    if (seconds > std::int64_t{1} << 33) return std::nullopt;
+    return PermissionStore::WallClock::time_point(std::chrono::seconds(seconds));
+}
 
 std::optional<Line> parse_line(const std::string& text) {
     std::istringstream in(text);
-    std::string answer, kind, origin, extra;
-    if (!(in >> answer >> kind >> origin) || (in >> extra)) return std::nullopt;
+    std::string first, kind, origin, until, extra;
+    if (!(in >> first >> kind >> origin)) return std::nullopt;
     Line line{};
-    if (answer == "allow") {
+    if (first == "embargo") {
+        if (!(in >> until)) return std::nullopt;
+        const auto end = parse_seconds(until);
+        if (!end) return std::nullopt;
+        line.embargo = true;
+        line.until = *end;
+    } else if (first == "allow") {
         line.answer = Answer::allow;
-    } else if (answer == "block") {
-        line.answer = Answer::block;
-    } else {
+    } else if (first != "block") {
         return std::nullopt;
     }
+    if (in >> extra) return std::nullopt;
     if (!plausible_origin(origin)) return std::nullopt;
     line.kind = kind_from_name(kind);
     line.origin = std::move(origin);
     return line;
 }
 
+// An unreadable line is written back as it was when it is text of a sensible length; and
+// so many of them at most.
+constexpr std::size_t longest_unused_line = 4096;
+constexpr std::size_t most_unused_lines = 1000;
+
+bool keep_verbatim(const std::string& text, std::size_t kept) {
+    return kept < most_unused_lines && text.size() <= longest_unused_line &&
+           text.find('\0') == std::string::npos;
+}
+
 void say_ignored(const std::filesystem::path& file, const char* why) {
     std::fprintf(stderr, "quarvel: permission answers in %s ignored: %s\n", file.c_str(), why);
+}
+
+std::string utc_text(PermissionStore::WallClock::time_point when) {
+    const std::time_t seconds = PermissionStore::WallClock::to_time_t(when);
+    std::tm parts{};
+    char text[64] = "";
+    if (::gmtime_r(&seconds, &parts) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
 }
 
 }  // namespace
@@ -95,23 +142,39 @@ PermissionStore PermissionStore::load(std::filesystem::path file, std::string ow
     }
     std::string text;
     std::vector<Line> lines;
+    std::vector<std::string> unused;
+    std::size_t number = 0, skipped = 0, first_skipped = 0;
     while (std::getline(in, text)) {
+        ++number;
         if (text.empty()) continue;
         auto line = parse_line(text);
-        if (!line) {
-            say_ignored(store.file_, "the file is not in the expected form");
-            return store;
+        if (line && line->kind && kept_kind(*line->kind) && store.keeps(line->origin)) {
+            lines.push_back(std::move(*line));
+            continue;
         }
-        lines.push_back(std::move(*line));
+        if (!line && skipped++ == 0) first_skipped = number;
+        if (keep_verbatim(text, unused.size())) unused.push_back(std::move(text));
     }
     if (in.bad()) {
         say_ignored(store.file_, "the file could not be read");
         return store;
     }
-    for (Line& line : lines) {
-        if (line.kind && store.keeps(line.origin))
-            store.answers_[{std::move(line.origin), *line.kind}] = line.answer;
+    if (skipped > 0) {
+        std::fprintf(
+            stderr,
+            "quarvel: permission answers in %s: skipped %zu line(s) that could not be read, "
+            "the first line %zu\n",
+            store.file_.c_str(), skipped, first_skipped);
     }
+    for (Line& line : lines) {
+        Key key{std::move(line.origin), *line.kind};
+        if (line.embargo) {
+            store.embargoes_[std::move(key)] = line.until;
+        } else {
+            store.answers_[std::move(key)] = line.answer;
+        }
+    }
+    store.unused_lines_ = std::move(unused);
     return store;
 }
 
@@ -127,10 +190,44 @@ bool PermissionStore::keeps(std::string_view origin) const noexcept {
 }
 
 bool PermissionStore::remember(std::string_view origin, PermissionKind kind, Answer answer) {
-    if (!keeps(origin)) return false;
+    dismissals_.erase(Key{std::string(origin), kind});
+    if (!keeps(origin) || !kept_kind(kind)) return false;
     answers_[{std::string(origin), kind}] = answer;
     if (auto saved = save(); !saved)
         std::fprintf(stderr, "quarvel: %s\n", saved.error().text().c_str());
+    return true;
+}
+
+bool PermissionStore::dismissed(std::string_view origin, PermissionKind kind,
+                                WallClock::time_point now) {
+    Key key{std::string(origin), kind};
+    if (++dismissals_[key] < dismissals_before_embargo) return false;
+    dismissals_.erase(key);
+    std::erase_if(embargoes_, [now](const auto& embargo) { return embargo.second <= now; });
+    const auto until = now + embargo_length;
+    std::fprintf(stderr,
+                 "quarvel: the prompt for %s from %s dismissed %d times; its requests refused "
+                 "without asking until %s\n",
+                 std::string(kind_name(kind)).c_str(), key.first.c_str(), dismissals_before_embargo,
+                 utc_text(until).c_str());
+    said_.insert(key);
+    embargoes_[std::move(key)] = until;
+    if (keeps(origin) && kept_kind(kind)) {
+        if (auto saved = save(); !saved)
+            std::fprintf(stderr, "quarvel: %s\n", saved.error().text().c_str());
+    }
+    return true;
+}
+
+bool PermissionStore::embargoed(std::string_view origin, PermissionKind kind,
+                                WallClock::time_point now) {
+    const auto found = embargoes_.find(Key{std::string(origin), kind});
+    if (found == embargoes_.end() || found->second <= now) return false;
+    if (said_.insert(found->first).second) {
+        std::fprintf(stderr, "quarvel: requests for %s from %s refused without asking until %s\n",
+                     std::string(kind_name(kind)).c_str(), found->first.first.c_str(),
+                     utc_text(found->second).c_str());
+    }
     return true;
 }
 
@@ -141,6 +238,21 @@ Result<void> PermissionStore::save() const {
         text += kind_name(key.second);
         text += ' ';
         text += key.first;
+        text += '\n';
+    }
+    for (const auto& [key, until] : embargoes_) {
+        if (!keeps(key.first) || !kept_kind(key.second)) continue;
+        text += "embargo ";
+        text += kind_name(key.second);
+        text += ' ';
+        text += key.first;
+        text += ' ';
+        text += std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(until.time_since_epoch()).count());
+        text += '\n';
+    }
+    for (const std::string& line : unused_lines_) {
+        text += line;
         text += '\n';
     }
     std::filesystem::path temporary = file_;
