@@ -54,6 +54,9 @@ void CrashRecovery::show() {
 void CrashRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
     auto* self = static_cast<CrashRecovery*>(data);
+    // Only the shell ends a web process itself (a hung page's Reload), and loads the page
+    // again at once.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     const char* uri = webkit_web_view_get_uri(view);
     // A view that never showed anything has nothing to reload.
     if (uri == nullptr || *uri == '\0') return;

@@ -177,12 +177,15 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), downloads_->bar());
-    // The permission prompt sits above the page and its bars, so it covers none of them.
+    // The permission prompt and the hung page's bar sit above the page and its bars, so
+    // they cover none of them, nor each other. The hung page's bar comes first for F6.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    hung_.emplace(GTK_WINDOW(window_), view_, [this] { reload_hung_page(); });
     if (PermissionStore* store = permissions_of(context)) {
         permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_);
         gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
     }
+    gtk_box_pack_start(GTK_BOX(column), hung_->widget(), FALSE, FALSE, 0);
     notifications_.emplace(GTK_WINDOW(window_), view_);
     gtk_box_pack_start(GTK_BOX(column), layout, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
@@ -196,6 +199,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
 void WebWindow::release_view_helpers() noexcept {
     notifications_.reset();
     permissions_.reset();
+    hung_.reset();
     pinch_.reset();
     authentication_.reset();
     dialogs_.reset();
@@ -285,6 +289,17 @@ void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
 void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     self->shells_load_ = self->committed_uri_;
+}
+
+// The page's web process stopped answering and the user asked for the page again: the
+// process is ended (its page cannot run again) and the address shown is loaded as the
+// shell's own load, as after a crash.
+void WebWindow::reload_hung_page() {
+    const std::string address = committed_uri_;
+    webkit_web_view_terminate_web_process(view_);
+    if (address.empty()) return;
+    shells_load_ = address;
+    webkit_web_view_load_uri(view_, address.c_str());
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {

@@ -20,6 +20,7 @@
 #include "frame_watch.hpp"
 #include "gobject_ptr.hpp"
 #include "held_navigations.hpp"
+#include "hung_page_bar.hpp"
 #include "offline_recovery.hpp"
 #include "page_dialogs.hpp"
 #include "permission_prompt.hpp"
@@ -57,6 +58,7 @@ class WebWindow final : public backend::NativeWindow {
     bool top_load_failed(std::string_view failing);
     void unheld_load_started();
     void framebusting_stopped();
+    void reload_hung_page();
 
     void build_view(WebKitWebContext* context, const backend::WindowSpec& spec, mode_t user_umask);
     void place(const backend::WindowSpec& spec);
@@ -111,6 +113,7 @@ class WebWindow final : public backend::NativeWindow {
     std::optional<PageDialogs> dialogs_;
     std::optional<AuthenticationPrompts> authentication_;
     std::optional<PinchGuard> pinch_;
+    std::optional<HungPageBar> hung_;
     std::optional<PermissionPrompt> permissions_;
     std::optional<DesktopNotifications> notifications_;
     std::unique_ptr<Shortcuts> shortcuts_;
