@@ -46,6 +46,10 @@ def steps(plan, work):
         return shown + [{"do": "browser_exit", "order": order, "exit_code": CRASH_CODE}
                         for order in ("no_exited_event", "exited_first", "failed_first",
                                       "failed_first")] + [{"do": "close"}]
+    if plan == "closed":
+        # Closed while the program waits for the old browser process to let go.
+        return shown + [{"do": "browser_exit", "order": "no_exited_event",
+                         "exit_code": CRASH_CODE, "close_window_after_ms": 1500}]
     if plan == "unresponsive":
         marker = windows_path(Path(work) / "screenshot.done")
         return shown + [
@@ -115,7 +119,7 @@ def calls(log, name):
 
 def check(plan, check, log, status, stderr, records, work):
     lines = stderr.strip().splitlines()
-    {"once": check_once, "repeatedly": check_repeatedly,
+    {"once": check_once, "repeatedly": check_repeatedly, "closed": check_closed,
      "unresponsive": check_unresponsive}[plan](check, log, status, lines, records, work)
 
 
@@ -193,6 +197,16 @@ def check_repeatedly(check, log, status, lines, records, work):
           lines == want, json.dumps(lines))
     check("limit: exit status 0xC0000409, as a failed start", status == FAIL_FAST, repr(status))
     check("limit: nothing handed to Windows", not records, json.dumps(records))
+
+
+def check_closed(check, log, status, lines, records, work):
+    closed = events(log, "window_closed_by_user")
+    environments = calls(log, "CreateWebViewEnvironmentWithOptionsInternal")
+    check("closed during the rebuild: the window was closed, no new browser made",
+          len(closed) == 1 and len(environments) == 1, json.dumps(closed))
+    check("closed during the rebuild: standard error has only the ProcessFailed line",
+          lines == [failed_line("BROWSER_PROCESS_EXITED", CRASH_CODE)], json.dumps(lines))
+    check("closed during the rebuild: exit status 0", status == 0, repr(status))
 
 
 def check_unresponsive(check, log, status, lines, records, work):

@@ -85,6 +85,8 @@ CASES = {
                             failure_hresult="80070005"),
     # The browser process ends once: the same window gets a new web view.
     "browser-exits-once": Case("machine", recovery="once", export_calls=2),
+    # The user closes the window while it waits for a new browser: a quiet end.
+    "browser-exits-then-closed": Case("machine", recovery="closed"),
     # It keeps ending: three rebuilds, then the program ends as a failed start does.
     "browser-exits-repeatedly": Case("machine", recovery="repeatedly", export_calls=4),
     # It ends before the first build is done: a failed start, no rebuild.

@@ -24,9 +24,12 @@
 //                                                    WM_DPICHANGED as Windows sends it when
 //                                                    the window moves to a monitor of DPI D,
 //                                                    suggesting a W x H rectangle in place
-//   {"do":"browser_exit","order":O,"exit_code":N}   the browser process ends (O: see
+//   {"do":"browser_exit","order":O,"exit_code":N,"close_window_after_ms":T}
+//                                                    the browser process ends (O: see
 //                                                    Browser::end_browser_process); the
-//                                                    session goes on in the next web view
+//                                                    session goes on in the next web view;
+//                                                    with T, WM_CLOSE reaches the window T ms
+//                                                    later
 //   {"do":"hang","repeats":N,"every_ms":T,"reload":"answered"|"ignored"}
 //                                                    the page stops answering: ProcessFailed
 //                                                    (unresponsive) now and N times more
@@ -312,6 +315,14 @@ void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
                                     step.value("user", false));
     } else if (action == "browser_exit") {
         session_resume_step = index + 1;
+        if (const unsigned after = step.value("close_window_after_ms", 0u); after > 0) {
+            // The user closes the window while the program is getting a new browser.
+            const HWND top = top_level(*b);
+            b->runtime->dispatcher().post_after(after, [runtime = b->runtime, top] {
+                runtime->log().event("window_closed_by_user", {{"windows", {"QUARVEL"}}});
+                PostMessageW(top, WM_CLOSE, 0, 0);
+            });
+        }
         b->end_browser_process(step.value("order", std::string("failed_first")),
                                step.value("exit_code", -1073741819));
         return;
