@@ -22,6 +22,8 @@ long slot_of(auto method) {
 TEST(WebView2Abi, SlotsOfTheMethodsTheShellCalls) {
     EXPECT_SLOT(ICoreWebView2Environment, CreateCoreWebView2Controller, 3);
     EXPECT_SLOT(ICoreWebView2Environment, remove_NewBrowserVersionAvailable, 7);
+    EXPECT_SLOT(ICoreWebView2Environment5, add_BrowserProcessExited, 12);
+    EXPECT_SLOT(ICoreWebView2Environment5, remove_BrowserProcessExited, 13);
 
     EXPECT_SLOT(ICoreWebView2EnvironmentOptions, get_AdditionalBrowserArguments, 3);
     EXPECT_SLOT(ICoreWebView2EnvironmentOptions, get_Language, 5);
@@ -41,8 +43,13 @@ TEST(WebView2Abi, SlotsOfTheMethodsTheShellCalls) {
     EXPECT_SLOT(ICoreWebView2, Navigate, 5);
     EXPECT_SLOT(ICoreWebView2, add_NavigationStarting, 7);
     EXPECT_SLOT(ICoreWebView2, remove_NavigationStarting, 8);
+    EXPECT_SLOT(ICoreWebView2, add_SourceChanged, 11);
+    EXPECT_SLOT(ICoreWebView2, remove_SourceChanged, 12);
+    EXPECT_SLOT(ICoreWebView2, add_ProcessFailed, 25);
+    EXPECT_SLOT(ICoreWebView2, remove_ProcessFailed, 26);
     EXPECT_SLOT(ICoreWebView2, AddScriptToExecuteOnDocumentCreated, 27);
     EXPECT_SLOT(ICoreWebView2, ExecuteScript, 29);
+    EXPECT_SLOT(ICoreWebView2, Reload, 31);
     EXPECT_SLOT(ICoreWebView2, PostWebMessageAsJson, 32);
     EXPECT_SLOT(ICoreWebView2, PostWebMessageAsString, 33);
     EXPECT_SLOT(ICoreWebView2, add_WebMessageReceived, 34);
@@ -74,6 +81,8 @@ TEST(WebView2Abi, SlotsOfTheMethodsTheShellCalls) {
     EXPECT_SLOT(ICoreWebView2WebMessageReceivedEventArgs, TryGetWebMessageAsString, 5);
     EXPECT_SLOT(ICoreWebView2NewWindowRequestedEventArgs, put_Handled, 6);
     EXPECT_SLOT(ICoreWebView2NewWindowRequestedEventArgs, get_WindowFeatures, 10);
+    EXPECT_SLOT(ICoreWebView2ProcessFailedEventArgs2, get_ProcessFailedKind, 3);
+    EXPECT_SLOT(ICoreWebView2ProcessFailedEventArgs2, get_ExitCode, 5);
 
     EXPECT_SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, Invoke, 3);
     EXPECT_SLOT(ICoreWebView2NavigationStartingEventHandler, Invoke, 3);

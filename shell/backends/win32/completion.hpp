@@ -48,15 +48,18 @@ class CompletionHandler {
 };
 
 // Waits until `*done` while `window` exists: a window closed by its user ends the wait as
-// a failure.
-Result<void> await(const std::shared_ptr<bool>& done, HWND window, const char* what);
+// a failure, and so does `*browser_ended` (when given) turning true.
+Result<void> await(const std::shared_ptr<bool>& done, HWND window, const char* what,
+                   const bool* browser_ended = nullptr);
 
 // Waits for `completion`; its value, or the failure that it or the wait ended with.
 template <class T>
 Result<com_ptr<T>> await(const std::shared_ptr<Completion<T>>& completion, HWND window,
-                         const char* what) {
+                         const char* what, const bool* browser_ended = nullptr) {
     auto done = std::shared_ptr<bool>(completion, &completion->done);
-    if (auto waited = await(done, window, what); !waited) return qv::unexpected(waited.error());
+    if (auto waited = await(done, window, what, browser_ended); !waited) {
+        return qv::unexpected(waited.error());
+    }
     if (FAILED(completion->result)) {
         return qv::unexpected(hresult_error(std::string("Creating ") + what, completion->result));
     }

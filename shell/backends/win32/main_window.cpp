@@ -86,7 +86,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowContext& cont
     SetForegroundWindow(hwnd);
     UpdateWindow(hwnd);
 
-    auto webview = WebViewHost::create(hwnd, profile, spec, events);
+    auto webview = WebViewHost::create(hwnd, profile, spec, events, *context.tasks);
     if (!webview) return qv::unexpected(webview.error());
     window->webview_ = std::move(*webview);
     window->webview_->fit_to(hwnd);

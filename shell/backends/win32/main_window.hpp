@@ -10,6 +10,7 @@
 #include "geometry.hpp"
 #include "handles.hpp"
 #include "icon_pixels.hpp"
+#include "task_queue.hpp"
 #include "webview_host.hpp"
 
 namespace qv::shell::win32 {
@@ -20,6 +21,8 @@ struct WindowContext {
     std::string identifier;  // names the profile folder
     bool runtime_available = false;
     std::optional<RgbaImage> default_icon;
+    // The platform's queue, for work a window does later on its own.
+    TaskQueue* tasks = nullptr;
 };
 
 class MainWindow final : public backend::NativeWindow {
@@ -57,7 +60,8 @@ class MainWindow final : public backend::NativeWindow {
     bool report_close_ = false;
     unique_hicon icon_;
     unique_hwnd window_;
-    std::unique_ptr<WebViewHost> webview_;
+    // Shared with the host's own later work (a rebuild), which may outlive the window.
+    std::shared_ptr<WebViewHost> webview_;
 };
 
 }  // namespace qv::shell::win32

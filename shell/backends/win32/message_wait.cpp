@@ -19,4 +19,15 @@ WaitOutcome pump_messages_until(const std::function<bool()>& completed) {
     return WaitOutcome::completed;
 }
 
+WaitOutcome pump_messages_until(const std::function<bool()>& completed,
+                                std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, nullptr);
+    const WaitOutcome outcome = pump_messages_until(
+        [&] { return completed() || std::chrono::steady_clock::now() >= deadline; });
+    if (timer != 0) KillTimer(nullptr, timer);
+    if (outcome == WaitOutcome::completed && !completed()) return WaitOutcome::timed_out;
+    return outcome;
+}
+
 }  // namespace qv::shell::win32

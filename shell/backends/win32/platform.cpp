@@ -24,6 +24,7 @@ class Win32Platform final : public Platform {
 
     Result<void> start() {
         if (auto done = win32::check(apartment_.result(), "Initialising COM"); !done) return done;
+        context_.tasks = &tasks_;
         return win32::TaskQueue::create(context_.instance, tasks_);
     }
 

@@ -16,6 +16,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path, PureWindowsPath
 
+import recovery
 import session_table as table
 import wine_rig
 
@@ -47,6 +48,8 @@ class Case:
     closed_early: bool = False
     # The test program whose navigation callback throws for /throw (throwing/main.cpp).
     throwing: bool = False
+    # The browser process or the page stops working (recovery.py): the name of the plan.
+    recovery: str = ""
 
 
 CASES = {
@@ -80,6 +83,18 @@ CASES = {
                              failure_hresult="8007139F"),
     "setting-refused": Case("machine", faults={"refuse_setting": "IsZoomControlEnabled"},
                             failure_hresult="80070005"),
+    # The browser process ends once: the same window gets a new web view.
+    "browser-exits-once": Case("machine", recovery="once", export_calls=2),
+    # The user closes the window while it waits for a new browser: a quiet end.
+    "browser-exits-then-closed": Case("machine", recovery="closed"),
+    # It keeps ending: three rebuilds, then the program ends as a failed start does.
+    "browser-exits-repeatedly": Case("machine", recovery="repeatedly", export_calls=4),
+    # It ends before the first build is done: a failed start, no rebuild.
+    "browser-exits-during-build": Case(
+        "machine", faults={"browser_exit_at": "scripts"},
+        failure_hresult="browser process ended while waiting for the page scripts"),
+    # The page stops answering: the not-responding offer, Reload, Wait, recovery.
+    "page-unresponsive": Case("machine", recovery="unresponsive", export_calls=2),
 }
 
 
@@ -160,9 +175,11 @@ THROWN_LINE = ("stopped an exception at a WebView2 handler: navigation callback 
                table.APP + "/throw")
 
 
-def session_steps(case):
+def session_steps(case, work=None):
     scale = case.dpi / 96
     steps = [{"do": "probe", "tag": "initial"}]
+    if case.recovery:
+        return steps + recovery.steps(case.recovery, work)
     if case.throwing:
         return steps + [{"do": "navigate", "uri": uri, "pause_ms": table.HANDOFF_PAUSE_MS}
                         for uri, _cancel in THROWING] + [{"do": "close"}]
@@ -204,6 +221,8 @@ def session_steps(case):
 
 
 def expected_handoffs(case):
+    if case.recovery:
+        return recovery.HANDOFFS.get(case.recovery, [])
     if case.throwing:
         return THROWING_HANDOFFS
     if not case.full_session:
@@ -663,7 +682,7 @@ def main():
     log_path = work / "runtime-log.jsonl"
 
     session = {"log": windows_path(log_path), "browser_version": VERSION, "faults": case.faults,
-               "steps": session_steps(case)}
+               "steps": session_steps(case, work)}
     # Every Wine process of this test, the prefix's services included, must see this
     # test's display, so no server of an earlier test may still be running.
     if prefix.wait_idle(timeout=30):
@@ -691,7 +710,8 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
     if case.trace_loader:
         env["WINEDEBUG"] = "-all,+relay"
     phase_start = time.monotonic()
-    status, stderr, stray, elapsed = run(prefix, program, run_program, env)
+    with recovery.screenshots(log_path, prefix.display):
+        status, stderr, stray, elapsed = run(prefix, program, run_program, env)
     timings["program"] = elapsed
     timings["until idle"] = time.monotonic() - phase_start - elapsed
     records = wine_rig.wait_for_records(prefix, len(expected_handoffs(case)), timeout=10)
@@ -714,7 +734,9 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
           program_stderr[-400:])
     check("no stray processes after the program ended", not stray, json.dumps(stray))
 
-    if case.closed_early:
+    if case.recovery:
+        recovery.check(case.recovery, check, log, status, program_stderr, records, work)
+    elif case.closed_early:
         check_closed_early(check, log, status, program_stderr, records)
     elif case.throwing:
         check_throwing(check, log, status, program_stderr, records)

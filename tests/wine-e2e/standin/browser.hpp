@@ -18,35 +18,6 @@ namespace qv::standin {
 
 using namespace qv::webview2;
 
-template <class H>
-class Handlers {
-  public:
-    std::int64_t add(H* handler, std::int64_t token) {
-        list_.emplace_back(token, Ref<H>::borrow(handler));
-        return token;
-    }
-    bool remove(std::int64_t token) {
-        for (auto it = list_.begin(); it != list_.end(); ++it) {
-            if (it->first == token) {
-                list_.erase(it);
-                return true;
-            }
-        }
-        return false;
-    }
-    // A copy, so that a handler may add or remove handlers while it runs.
-    [[nodiscard]] std::vector<Ref<H>> snapshot() const {
-        std::vector<Ref<H>> out;
-        for (const auto& entry : list_)
-            out.push_back(entry.second);
-        return out;
-    }
-    void clear() { list_.clear(); }
-
-  private:
-    std::vector<std::pair<std::int64_t, Ref<H>>> list_;
-};
-
 struct Browser : std::enable_shared_from_this<Browser> {
     explicit Browser(std::shared_ptr<Runtime> rt) : runtime(std::move(rt)) {}
     ~Browser() { close(); }
@@ -72,6 +43,16 @@ struct Browser : std::enable_shared_from_this<Browser> {
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
     Handlers<ICoreWebView2DocumentTitleChangedEventHandler> document_title_changed;
     Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme;
+    Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed;
+    Handlers<ICoreWebView2SourceChangedEventHandler> source_changed;
+
+    // The page's render process stops answering ("hang" step) until "recover" or a
+    // Reload it answers ("answered"; "ignored": it does not).
+    bool hung = false;
+    std::uint64_t hang_generation = 0;
+    std::string reload_mode = "answered";
+    // ExecuteScript completions held while the page does not answer.
+    std::vector<Ref<ICoreWebView2ExecuteScriptCompletedHandler>> held_scripts;
 
     Log& log() { return runtime->log(); }
 
@@ -84,6 +65,14 @@ struct Browser : std::enable_shared_from_this<Browser> {
     bool raise_launching_external(const std::wstring& uri, bool user_initiated);
     // The program asked to navigate: the event follows later, from the message loop.
     void navigate_requested(std::wstring uri);
+    // Raises ProcessFailed with `kind` to the handlers registered now.
+    void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, int exit_code);
+    // The browser process ends: the controller closed, then ProcessFailed and
+    // BrowserProcessExited in `order` ("failed_first", "exited_first", or "no_exited_event").
+    void end_browser_process(const std::string& order, int exit_code);
+    void unresponsive();
+    // Completes the held ExecuteScript calls: run (the page answered) or failed.
+    void release_held_scripts(bool run);
     void close();
 };
 
@@ -128,6 +117,10 @@ Ref<ICoreWebView2WebMessageReceivedEventArgs> make_message_args(std::shared_ptr<
 Ref<ICoreWebView2LaunchingExternalUriSchemeEventArgs> make_launching_args(
     std::shared_ptr<Browser> browser, std::wstring uri, bool user_initiated,
     std::shared_ptr<Outcome> outcome);
+Ref<ICoreWebView2ProcessFailedEventArgs> make_process_failed_args(
+    std::shared_ptr<Browser> browser, COREWEBVIEW2_PROCESS_FAILED_KIND kind, int exit_code);
+Ref<ICoreWebView2BrowserProcessExitedEventArgs> make_browser_exited_args(Log& log, bool failed);
+Ref<ICoreWebView2SourceChangedEventArgs> make_source_changed_args();
 Ref<ICoreWebView2NewWindowRequestedEventArgs> make_new_window_args(
     std::shared_ptr<Browser> browser, std::wstring uri, std::shared_ptr<Outcome> outcome);
 

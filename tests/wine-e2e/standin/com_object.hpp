@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "webview2/abi.hpp"
 
@@ -95,6 +97,35 @@ template <class I>
 bool is(REFIID iid) {
     return IsEqualIID(iid, Iid<I>::value);
 }
+
+template <class H>
+class Handlers {
+  public:
+    std::int64_t add(H* handler, std::int64_t token) {
+        list_.emplace_back(token, Ref<H>::borrow(handler));
+        return token;
+    }
+    bool remove(std::int64_t token) {
+        for (auto it = list_.begin(); it != list_.end(); ++it) {
+            if (it->first == token) {
+                list_.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    // A copy, so that a handler may add or remove handlers while it runs.
+    [[nodiscard]] std::vector<Ref<H>> snapshot() const {
+        std::vector<Ref<H>> out;
+        for (const auto& entry : list_)
+            out.push_back(entry.second);
+        return out;
+    }
+    void clear() { list_.clear(); }
+
+  private:
+    std::vector<std::pair<std::int64_t, Ref<H>>> list_;
+};
 
 // Makes an object and hands out its first reference as I.
 template <class I, class T, class... Args>

@@ -1,6 +1,8 @@
 // The controller and the environment of the stand-in. The controller puts a child
 // window of its own into the program's window, as the real runtime does, and moves it
 // with put_Bounds, so the web view's area is a real window that can be inspected.
+#include <cstdint>
+
 #include "browser.hpp"
 #include "text.hpp"
 
@@ -140,6 +142,15 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
     HRESULT STDMETHODCALLTYPE Close() override {
         b_->log().call("controller.Close", {{"already_closed", b_->closed}});
         b_->close();
+        // The last web view gone: the browser process shuts down normally.
+        const auto rt = b_->runtime;
+        if (rt->open_webviews == 0 && !rt->browser_ended) {
+            rt->browser_ended = true;
+            std::weak_ptr<Runtime> weak = rt;
+            rt->dispatcher().post_after(200, [weak] {
+                if (const auto alive = weak.lock()) alive->raise_browser_exited(false);
+            });
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
@@ -178,10 +189,44 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
     Ref<ICoreWebView2> webview_;
 };
 
-class Environment final : public ComObject<ICoreWebView2Environment> {
+class Environment final : public ComObject<ICoreWebView2Environment5> {
   public:
-    explicit Environment(std::shared_ptr<Runtime> rt) : rt_(std::move(rt)) {}
-    ~Environment() override { rt_->log().event("released", {{"object", "environment"}}); }
+    explicit Environment(std::shared_ptr<Runtime> rt) : rt_(std::move(rt)) {
+        rt_->environment = this;
+    }
+    ~Environment() override {
+        rt_->environment = nullptr;
+        rt_->log().event("released", {{"object", "environment"}});
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateWebResourceRequest(LPCWSTR, LPCWSTR, IStream*, LPCWSTR,
+                                                       ICoreWebView2WebResourceRequest**) override {
+        return unsupported("environment.CreateWebResourceRequest");
+    }
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
+        HWND, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*) override {
+        return unsupported("environment.CreateCoreWebView2CompositionController");
+    }
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(ICoreWebView2PointerInfo**) override {
+        return unsupported("environment.CreateCoreWebView2PointerInfo");
+    }
+    HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(HWND, IUnknown**) override {
+        return unsupported("environment.GetAutomationProviderForWindow");
+    }
+    HRESULT STDMETHODCALLTYPE
+    add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                             EventRegistrationToken* token) override {
+        if (!handler || !token) return E_POINTER;
+        token->value = rt_->browser_exited.add(handler, rt_->next_token++);
+        rt_->log().call("environment.add_BrowserProcessExited", {{"token", token->value}});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
+        const bool known = rt_->browser_exited.remove(token.value);
+        rt_->log().call("environment.remove_BrowserProcessExited",
+                        {{"token", token.value}, {"known", known}});
+        return S_OK;
+    }
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -190,12 +235,14 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
         rt_->log().call("environment.CreateCoreWebView2Controller",
                         {{"parent_is_window", IsWindow(parent) != FALSE},
                          {"parent_title", utf8(title)},
-                         {"parent_is_top_level", GetAncestor(parent, GA_ROOT) == parent}});
+                         {"parent_is_top_level", GetAncestor(parent, GA_ROOT) == parent},
+                         {"parent", reinterpret_cast<std::uintptr_t>(parent)}});
         if (!handler) return E_POINTER;
         const Faults& faults = rt_->faults();
         if (FAILED(faults.controller_call)) return faults.controller_call;
 
         auto browser = std::make_shared<Browser>(rt_);
+        ++rt_->open_webviews;
         browser->parent = parent;
         browser->host = make_host_window(parent);
         auto keep = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::borrow(handler);
@@ -248,9 +295,17 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
     }
 
   private:
+    HRESULT unsupported(const char* name) {
+        rt_->log().call(name, {{"unsupported", true}});
+        return E_NOTIMPL;
+    }
     void* find(REFIID iid) override {
-        return is<ICoreWebView2Environment>(iid) ? static_cast<ICoreWebView2Environment*>(this)
-                                                 : nullptr;
+        if (is<ICoreWebView2Environment>(iid) || is<ICoreWebView2Environment2>(iid) ||
+            is<ICoreWebView2Environment3>(iid) || is<ICoreWebView2Environment4>(iid) ||
+            is<ICoreWebView2Environment5>(iid)) {
+            return static_cast<ICoreWebView2Environment5*>(this);
+        }
+        return nullptr;
     }
     void query_seen(REFIID iid, bool offered) override {
         rt_->log().call("environment.QueryInterface",
@@ -267,7 +322,8 @@ Ref<ICoreWebView2Controller> make_controller(std::shared_ptr<Browser> browser) {
 }
 
 Ref<ICoreWebView2Environment> make_environment(std::shared_ptr<Runtime> runtime) {
-    return make<ICoreWebView2Environment, Environment>(std::move(runtime));
+    const auto made = make<ICoreWebView2Environment5, Environment>(std::move(runtime));
+    return Ref<ICoreWebView2Environment>::borrow(made.get());
 }
 
 }  // namespace qv::standin

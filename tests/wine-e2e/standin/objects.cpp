@@ -306,7 +306,116 @@ class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEven
     std::shared_ptr<Outcome> outcome_;
 };
 
+class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs2> {
+  public:
+    ProcessFailedArgs(std::shared_ptr<Browser> b, COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      int exit_code)
+        : b_(std::move(b)), kind_(kind), exit_code_(exit_code) {}
+
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
+        b_->log().call("process_failed_args.get_ProcessFailedKind");
+        if (!value) return E_POINTER;
+        *value = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* value) override {
+        b_->log().call("process_failed_args.get_Reason");
+        if (!value) return E_POINTER;
+        *value = kind_ == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE
+                     ? COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE
+                     : COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ExitCode(int* value) override {
+        b_->log().call("process_failed_args.get_ExitCode");
+        if (!value) return E_POINTER;
+        *value = exit_code_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* value) override {
+        b_->log().call("process_failed_args.get_ProcessDescription");
+        if (!value) return E_POINTER;
+        *value = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection**) override {
+        return not_implemented(b_->log(), "process_failed_args.get_FrameInfosForFailedProcess");
+    }
+
+  private:
+    void* find(REFIID iid) override {
+        if (is<ICoreWebView2ProcessFailedEventArgs>(iid) ||
+            is<ICoreWebView2ProcessFailedEventArgs2>(iid)) {
+            return static_cast<ICoreWebView2ProcessFailedEventArgs2*>(this);
+        }
+        return nullptr;
+    }
+    std::shared_ptr<Browser> b_;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+    int exit_code_;
+};
+
+class BrowserExitedArgs final : public ComObject<ICoreWebView2BrowserProcessExitedEventArgs> {
+  public:
+    BrowserExitedArgs(Log& log, bool failed) : log_(log), failed_(failed) {}
+    HRESULT STDMETHODCALLTYPE
+    get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* value) override {
+        log_.call("browser_exited_args.get_BrowserProcessExitKind");
+        if (!value) return E_POINTER;
+        *value = failed_ ? COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED
+                         : COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) override {
+        log_.call("browser_exited_args.get_BrowserProcessId");
+        if (!value) return E_POINTER;
+        *value = GetCurrentProcessId();
+        return S_OK;
+    }
+
+  private:
+    void* find(REFIID iid) override {
+        return is<ICoreWebView2BrowserProcessExitedEventArgs>(iid)
+                   ? static_cast<ICoreWebView2BrowserProcessExitedEventArgs*>(this)
+                   : nullptr;
+    }
+    Log& log_;
+    bool failed_;
+};
+
+class SourceChangedArgs final : public ComObject<ICoreWebView2SourceChangedEventArgs> {
+  public:
+    HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* value) override {
+        if (!value) return E_POINTER;
+        *value = TRUE;
+        return S_OK;
+    }
+
+  private:
+    void* find(REFIID iid) override {
+        return is<ICoreWebView2SourceChangedEventArgs>(iid)
+                   ? static_cast<ICoreWebView2SourceChangedEventArgs*>(this)
+                   : nullptr;
+    }
+};
+
 }  // namespace
+
+Ref<ICoreWebView2ProcessFailedEventArgs> make_process_failed_args(
+    std::shared_ptr<Browser> browser, COREWEBVIEW2_PROCESS_FAILED_KIND kind, int exit_code) {
+    return make<ICoreWebView2ProcessFailedEventArgs, ProcessFailedArgs>(std::move(browser), kind,
+                                                                        exit_code);
+}
+
+Ref<ICoreWebView2BrowserProcessExitedEventArgs> make_browser_exited_args(Log& log, bool failed) {
+    return make<ICoreWebView2BrowserProcessExitedEventArgs, BrowserExitedArgs>(log, failed);
+}
+
+Ref<ICoreWebView2SourceChangedEventArgs> make_source_changed_args() {
+    return make<ICoreWebView2SourceChangedEventArgs, SourceChangedArgs>();
+}
 
 Ref<ICoreWebView2NavigationStartingEventArgs> make_navigation_args(
     std::shared_ptr<Browser> browser, std::wstring uri, bool redirected, bool user,

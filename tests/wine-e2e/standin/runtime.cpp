@@ -2,6 +2,9 @@
 
 #include <objbase.h>
 
+#include <utility>
+
+#include "browser.hpp"
 #include "com_object.hpp"
 #include "text.hpp"
 
@@ -44,22 +47,25 @@ Faults read_faults(const json& session) {
     faults.close_window_after_ms = f.value("close_window_after_ms", 0u);
     faults.quit_after_ms = f.value("quit_after_ms", 0u);
     faults.webview_level = f.value("webview_level", 18);
+    faults.browser_exit_at = f.value("browser_exit_at", std::string());
     return faults;
 }
 }  // namespace
 
 Log::Log(const std::wstring& path)
     : file_(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
-      start_(GetTickCount64()) {}
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    ULONGLONG unset = 0;
+    log_start.compare_exchange_strong(unset, GetTickCount64());
+}
 
 Log::~Log() {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
 }
 
 void Log::write(json entry) {
-    entry["seq"] = sequence_++;
-    entry["ms"] = GetTickCount64() - start_;
+    entry["seq"] = log_sequence++;
+    entry["ms"] = GetTickCount64() - log_start.load();
     const std::string line = entry.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
     if (file_ == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
@@ -142,6 +148,19 @@ Runtime::Runtime(std::wstring folder, json session)
       faults_(read_faults(session_)),
       log_(log_path(session_)) {
     ++live_runtimes;
+}
+
+void Runtime::raise_browser_exited(bool failed) {
+    browser_ended = true;
+    if (std::exchange(exited_raised, true)) return;
+    const auto handlers = browser_exited.snapshot();
+    log_.event("browser_process_exited",
+               {{"kind", failed ? "failed" : "normal"}, {"handlers", handlers.size()}});
+    if (!environment) return;
+    Ref<webview2::ICoreWebView2BrowserProcessExitedEventArgs> args =
+        make_browser_exited_args(log_, failed);
+    for (const auto& handler : handlers)
+        handler->Invoke(environment, args.get());
 }
 
 // Every object handed out holds the runtime, so this runs only once the program has

@@ -13,9 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "com_object.hpp"
+
 namespace qv::standin {
 
 using nlohmann::json;
+
+// Shared by every runtime the process creates (a program that rebuilds its web view
+// creates one per environment): one numbering and one clock for the whole log, and the
+// step of the session that the next web view plays from.
+inline std::atomic<std::uint64_t> log_sequence{0};
+inline std::atomic<ULONGLONG> log_start{0};
+inline std::atomic<std::size_t> session_resume_step{0};
 
 // The COM apartment of the calling thread: "sta", "mta", "other" or "none".
 const char* apartment_name();
@@ -36,8 +45,6 @@ class Log {
 
   private:
     HANDLE file_;
-    ULONGLONG start_;
-    std::uint64_t sequence_ = 0;
 };
 
 // Runs tasks on the thread that created it, one per posted window message.
@@ -77,6 +84,9 @@ struct Faults {
     // with no window closed (as another part of the process might post one); 0: never.
     unsigned quit_after_ms = 0;
     int webview_level = 18;  // 18: ICoreWebView2_18 offered; less: none of the chain
+    // "scripts": the browser process ends when the program adds its first page script,
+    // before the first build is done.
+    std::string browser_exit_at;
 };
 
 class Runtime {
@@ -91,6 +101,17 @@ class Runtime {
     const json& session() const { return session_; }
     const Faults& faults() const { return faults_; }
     const std::wstring& folder() const { return folder_; }
+
+    // The environment object handed out (not owned), its BrowserProcessExited handlers,
+    // how many web views of it are open, and whether its browser process has ended.
+    webview2::ICoreWebView2Environment* environment = nullptr;
+    Handlers<webview2::ICoreWebView2BrowserProcessExitedEventHandler> browser_exited;
+    int open_webviews = 0;
+    bool browser_ended = false;
+    bool exited_raised = false;
+    std::int64_t next_token = 1;
+    // Raises BrowserProcessExited with `failed` as its kind, once.
+    void raise_browser_exited(bool failed);
 
   private:
     std::wstring folder_;

@@ -24,6 +24,25 @@
 //                                                    WM_DPICHANGED as Windows sends it when
 //                                                    the window moves to a monitor of DPI D,
 //                                                    suggesting a W x H rectangle in place
+//   {"do":"browser_exit","order":O,"exit_code":N,"close_window_after_ms":T}
+//                                                    the browser process ends (O: see
+//                                                    Browser::end_browser_process); the
+//                                                    session goes on in the next web view;
+//                                                    with T, WM_CLOSE reaches the window T ms
+//                                                    later
+//   {"do":"hang","repeats":N,"every_ms":T,"reload":"answered"|"ignored"}
+//                                                    the page stops answering: ProcessFailed
+//                                                    (unresponsive) now and N times more
+//   {"do":"recover"}                                 the page answers again
+//   {"do":"offer","press":B,"screenshot":P}         waits for a window owned by the
+//                                                    program's window, logs what it shows,
+//                                                    waits for the file P (the rig's
+//                                                    screenshot) if given, clicks button B
+//   {"do":"offer_gone","within_ms":T}               whether that window goes within T ms
+#include <cwchar>
+#include <string>
+#include <vector>
+
 #include "browser.hpp"
 #include "text.hpp"
 
@@ -115,6 +134,156 @@ void dpi_changed(Browser& b, const json& step) {
 
 void next_step(const std::shared_ptr<Browser>& b, std::size_t index, unsigned pause_ms = 0);
 
+// The visible window that the program's window owns (a dialog), if any.
+HWND owned_window(const Browser& b) {
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{top_level(b), nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == s->owner) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring window_text(HWND window) {
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+std::wstring class_of(HWND window) {
+    wchar_t name[128] = L"";
+    GetClassNameW(window, name, 128);
+    return name;
+}
+
+std::vector<HWND> children(HWND window) {
+    std::vector<HWND> out;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+std::wstring without_ampersand(std::wstring text) {
+    std::erase(text, L'&');
+    return text;
+}
+
+void press_button(HWND dialog, const std::wstring& label) {
+    for (HWND child : children(dialog)) {
+        if (_wcsicmp(class_of(child).c_str(), L"Button") == 0 &&
+            without_ampersand(window_text(child)) == label) {
+            PostMessageW(child, BM_CLICK, 0, 0);
+            return;
+        }
+    }
+}
+
+void offer_step(const std::shared_ptr<Browser>& b, std::size_t index, const json& step,
+                ULONGLONG started, bool shot_asked) {
+    const HWND dialog = owned_window(*b);
+    const ULONGLONG waited = GetTickCount64() - started;
+    std::weak_ptr<Browser> weak = b;
+    const auto again = [&](unsigned ms, bool shot) {
+        b->runtime->dispatcher().post_after(ms, [weak, index, step, started, shot] {
+            if (const auto alive = weak.lock(); alive && !alive->closed) {
+                offer_step(alive, index, step, started, shot);
+            }
+        });
+    };
+    if (!dialog) {
+        if (waited < 8000) return again(100, shot_asked);
+        b->log().event("offer", {{"found", false}, {"waited_ms", waited}});
+        return next_step(b, index + 1, step.value("pause_ms", 0u));
+    }
+    const std::wstring marker = utf16(step.value("screenshot", std::string()));
+    if (!marker.empty() && !shot_asked) {
+        b->log().event("offer_screenshot", {{"marker", utf8(marker)}});
+        return again(100, true);
+    }
+    if (!marker.empty() && GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        waited < 15000) {
+        return again(100, true);
+    }
+    json texts = json::array();
+    json buttons = json::array();
+    for (HWND child : children(dialog)) {
+        if (!IsWindowVisible(child)) continue;
+        const std::wstring text = without_ampersand(window_text(child));
+        if (text.empty()) continue;
+        (_wcsicmp(class_of(child).c_str(), L"Button") == 0 ? buttons : texts).push_back(utf8(text));
+    }
+    const HWND owner = top_level(*b);
+    int owned = 0;
+    std::pair<HWND, int*> owner_and_count{owner, &owned};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* count = reinterpret_cast<std::pair<HWND, int*>*>(data);
+            if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == count->first) {
+                ++*count->second;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&owner_and_count));
+    b->log().event("offer", {{"found", true},
+                             {"owned_windows", owned},
+                             {"waited_ms", waited},
+                             {"title", utf8(window_text(dialog))},
+                             {"texts", texts},
+                             {"buttons", buttons},
+                             {"owner_enabled", IsWindowEnabled(owner) != FALSE},
+                             {"press", step.value("press", "")}});
+    if (step.contains("press")) press_button(dialog, utf16(step["press"].get<std::string>()));
+    next_step(b, index + 1, step.value("pause_ms", 0u));
+}
+
+void offer_gone_step(const std::shared_ptr<Browser>& b, std::size_t index, const json& step,
+                     ULONGLONG started) {
+    const ULONGLONG waited = GetTickCount64() - started;
+    const bool gone = owned_window(*b) == nullptr;
+    if (!gone && waited < step.value("within_ms", 3000u)) {
+        std::weak_ptr<Browser> weak = b;
+        b->runtime->dispatcher().post_after(100, [weak, index, step, started] {
+            if (const auto alive = weak.lock(); alive && !alive->closed) {
+                offer_gone_step(alive, index, step, started);
+            }
+        });
+        return;
+    }
+    b->log().event("offer_gone", {{"gone", gone}, {"waited_ms", waited}});
+    next_step(b, index + 1, step.value("pause_ms", 0u));
+}
+
+void hang(Browser& b, const json& step) {
+    b.hung = true;
+    const std::uint64_t generation = ++b.hang_generation;
+    b.reload_mode = step.value("reload", std::string("answered"));
+    b.unresponsive();
+    const unsigned every = step.value("every_ms", 1000u);
+    std::weak_ptr<Browser> weak = b.shared_from_this();
+    for (unsigned i = 1; i <= step.value("repeats", 0u); ++i) {
+        b.runtime->dispatcher().post_after(every * i, [weak, generation] {
+            const auto alive = weak.lock();
+            if (alive && alive->hang_generation == generation) alive->unresponsive();
+        });
+    }
+}
+
 void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
     const json& steps = b->runtime->session().at("steps");
     if (index >= steps.size()) {
@@ -144,6 +313,31 @@ void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
     } else if (action == "launch_external") {
         b->raise_launching_external(utf16(step.at("uri").get<std::string>()),
                                     step.value("user", false));
+    } else if (action == "browser_exit") {
+        session_resume_step = index + 1;
+        if (const unsigned after = step.value("close_window_after_ms", 0u); after > 0) {
+            // The user closes the window while the program is getting a new browser.
+            const HWND top = top_level(*b);
+            b->runtime->dispatcher().post_after(after, [runtime = b->runtime, top] {
+                runtime->log().event("window_closed_by_user", {{"windows", {"QUARVEL"}}});
+                PostMessageW(top, WM_CLOSE, 0, 0);
+            });
+        }
+        b->end_browser_process(step.value("order", std::string("failed_first")),
+                               step.value("exit_code", -1073741819));
+        return;
+    } else if (action == "hang") {
+        hang(*b, step);
+    } else if (action == "recover") {
+        b->hung = false;
+        ++b->hang_generation;
+        b->release_held_scripts(true);
+    } else if (action == "offer") {
+        offer_step(b, index, step, GetTickCount64(), false);
+        return;
+    } else if (action == "offer_gone") {
+        offer_gone_step(b, index, step, GetTickCount64());
+        return;
     } else if (action == "close") {
         PostMessageW(top_level(*b), WM_CLOSE, 0, 0);
         if (step.contains("then_navigate")) {
@@ -161,6 +355,8 @@ void run_step(const std::shared_ptr<Browser>& b, std::size_t index) {
 // A queued step must not keep the web view alive: a program that has closed and released
 // it may unload this DLL right away.
 void next_step(const std::shared_ptr<Browser>& b, std::size_t index, unsigned pause_ms) {
+    // A web view that closes before it gets here leaves this step to the next one.
+    session_resume_step = index;
     std::weak_ptr<Browser> weak = b;
     auto task = [weak, index] {
         if (const auto alive = weak.lock(); alive && !alive->closed) run_step(alive, index);
@@ -177,8 +373,8 @@ void next_step(const std::shared_ptr<Browser>& b, std::size_t index, unsigned pa
 void start_session(const std::shared_ptr<Browser>& browser) {
     if (browser->session_started) return;
     browser->session_started = true;
-    browser->log().event("session_start");
-    next_step(browser, 0);
+    browser->log().event("session_start", {{"from_step", session_resume_step.load()}});
+    next_step(browser, session_resume_step);
 }
 
 }  // namespace qv::standin

@@ -52,6 +52,9 @@ class WebView final : public ComObject<ICoreWebView2> {
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
         b_->log().call("webview.get_Source");
         if (!uri) return E_POINTER;
+        *uri = nullptr;
+        // A closed web view answers nothing.
+        if (b_->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
         *uri = cotaskmem_copy(b_->source);
         return *uri ? S_OK : E_OUTOFMEMORY;
     }
@@ -68,14 +71,14 @@ class WebView final : public ComObject<ICoreWebView2> {
 
     QV_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting)
     QV_UNUSED_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler)
-    QV_UNUSED_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler)
+    QV_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed)
     QV_UNUSED_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler)
     QV_UNUSED_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
     QV_UNUSED_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler)
     QV_UNUSED_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
     QV_UNUSED_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler)
     QV_UNUSED_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)
-    QV_UNUSED_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
+    QV_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed)
 
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script,
@@ -84,6 +87,17 @@ class WebView final : public ComObject<ICoreWebView2> {
         b_->log().call("webview.AddScriptToExecuteOnDocumentCreated",
                        {{"script", utf8_or_empty(script)}, {"id", utf8(id)}});
         if (!script) return E_INVALIDARG;
+        if (b_->runtime->faults().browser_exit_at == "scripts" && !b_->runtime->browser_ended) {
+            // No completion: the browser process ends before it has taken the script.
+            std::weak_ptr<Browser> weak = b_;
+            b_->runtime->dispatcher().post([weak] {
+                if (const auto b = weak.lock(); b && !b->closed) {
+                    b->end_browser_process("failed_first", -1073741819);
+                }
+            });
+            return S_OK;
+        }
+        if (b_->runtime->browser_ended) return S_OK;
         if (handler) {
             auto keep =
                 Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::borrow(
@@ -103,10 +117,17 @@ class WebView final : public ComObject<ICoreWebView2> {
     }
     HRESULT STDMETHODCALLTYPE
     ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
-        b_->log().call("webview.ExecuteScript", {{"script", utf8_or_empty(script)}});
+        b_->log().call("webview.ExecuteScript",
+                       {{"script", utf8_or_empty(script)}, {"held", b_->hung}});
+        if (b_->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
         if (handler) {
             auto keep = Ref<ICoreWebView2ExecuteScriptCompletedHandler>::borrow(handler);
-            b_->runtime->dispatcher().post([keep] { keep->Invoke(S_OK, L"null"); });
+            if (b_->hung) {
+                // Runs only once the page's process answers again.
+                b_->held_scripts.push_back(keep);
+            } else {
+                b_->runtime->dispatcher().post([keep] { keep->Invoke(S_OK, L"null"); });
+            }
         }
         return S_OK;
     }
@@ -115,7 +136,24 @@ class WebView final : public ComObject<ICoreWebView2> {
                    ICoreWebView2CapturePreviewCompletedHandler*) override {
         return unsupported("webview.CapturePreview");
     }
-    HRESULT STDMETHODCALLTYPE Reload() override { return unsupported("webview.Reload"); }
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        const bool answered = !b_->hung || b_->reload_mode != "ignored";
+        b_->log().call("webview.Reload", {{"hung", b_->hung}, {"answered", answered}});
+        if (b_->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        if (!answered) return S_OK;
+        if (b_->hung) {
+            // The stuck render process is replaced; what it held never runs.
+            b_->hung = false;
+            b_->release_held_scripts(false);
+        }
+        std::weak_ptr<Browser> weak = b_;
+        b_->runtime->dispatcher().post([weak] {
+            const auto self = weak.lock();
+            if (!self || self->closed) return;
+            self->raise_navigation_starting(self->source, false, ++self->navigation_id);
+        });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json_text) override {
         b_->log().call("webview.PostWebMessageAsJson", {{"text", utf8_or_empty(json_text)}});
         return S_OK;

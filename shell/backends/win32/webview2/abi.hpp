@@ -68,6 +68,10 @@ struct Iid<IUnknown> {
     }
 
 QV_WEBVIEW2_IID(ICoreWebView2Environment, "b96d755e-0319-4e92-a296-23436f46a1fc");
+QV_WEBVIEW2_IID(ICoreWebView2Environment2, "41f3632b-5ef4-404f-ad82-2d606c5a9a21");
+QV_WEBVIEW2_IID(ICoreWebView2Environment3, "80a22ae3-be7c-4ce2-afe1-5a50056cdeeb");
+QV_WEBVIEW2_IID(ICoreWebView2Environment4, "20944379-6dcf-41d6-a0a0-abc0fc50de0d");
+QV_WEBVIEW2_IID(ICoreWebView2Environment5, "319e423d-e0d7-4b8d-9254-ae9475de9b17");
 QV_WEBVIEW2_IID(ICoreWebView2EnvironmentOptions, "2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5");
 QV_WEBVIEW2_IID(ICoreWebView2EnvironmentOptions2, "ff85c98a-1ba7-4a6b-90c8-2b752c89e9e2");
 QV_WEBVIEW2_IID(ICoreWebView2EnvironmentOptions3, "4a5c436e-a9e3-4a2e-89c3-910d3513f5cc");
@@ -129,6 +133,14 @@ QV_WEBVIEW2_IID(ICoreWebView2LaunchingExternalUriSchemeEventArgs,
                 "07d1a6c3-7175-4ba1-9306-e593ca07e46c");
 QV_WEBVIEW2_IID(ICoreWebView2LaunchingExternalUriSchemeEventHandler,
                 "74f712e0-8165-43a9-a13f-0cce597e75df");
+QV_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca");
+QV_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs2, "4dab9422-46fa-4c3e-a5d2-41d2071d3680");
+QV_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventHandler, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1");
+QV_WEBVIEW2_IID(ICoreWebView2BrowserProcessExitedEventArgs, "1f00663f-af8c-4782-9cdd-dd01c52e34cb");
+QV_WEBVIEW2_IID(ICoreWebView2BrowserProcessExitedEventHandler,
+                "fa504257-a216-4911-a860-fe8825712861");
+QV_WEBVIEW2_IID(ICoreWebView2SourceChangedEventArgs, "31e0e545-1dba-4266-8914-f63848a1f7d7");
+QV_WEBVIEW2_IID(ICoreWebView2SourceChangedEventHandler, "3c067f9f-5388-4772-8b48-79f7ef1ab37c");
 
 #undef QV_WEBVIEW2_IID
 
@@ -140,12 +152,10 @@ struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
-struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
-struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
@@ -178,6 +188,9 @@ struct ICoreWebView2GetFaviconCompletedHandler;
 struct ICoreWebView2PrintCompletedHandler;
 struct ICoreWebView2PrintToPdfStreamCompletedHandler;
 struct ICoreWebView2SharedBuffer;
+struct ICoreWebView2FrameInfoCollection;
+struct ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler;
+struct ICoreWebView2PointerInfo;
 
 // ---------------------------------------------------------------------------------------
 // Enumerations (all 32-bit)
@@ -217,6 +230,38 @@ enum COREWEBVIEW2_RELEASE_CHANNELS : std::int32_t {
 enum COREWEBVIEW2_SCROLLBAR_STYLE : std::int32_t {
     COREWEBVIEW2_SCROLLBAR_STYLE_DEFAULT = 0,
     COREWEBVIEW2_SCROLLBAR_STYLE_FLUENT_OVERLAY = 1,
+};
+
+// What a ProcessFailed event is about; the descriptions are Microsoft's (WebView2.idl).
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : std::int32_t {
+    // The web view moves to the Closed state; only a new one recovers.
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    // The runtime starts a new render process and shows its error page.
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    // Raised again every few seconds until the page answers.
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+};
+
+enum COREWEBVIEW2_PROCESS_FAILED_REASON : std::int32_t {
+    COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE = 1,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED = 2,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED = 3,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED = 4,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY = 5,
+    COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED = 6,
+};
+
+enum COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND : std::int32_t {
+    COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL = 0,
+    COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED = 1,
 };
 
 // Parameter types of slots this shell never calls; their values are not needed.
@@ -271,6 +316,21 @@ struct ICoreWebView2LaunchingExternalUriSchemeEventHandler : IUnknown {
     Invoke(ICoreWebView2* sender, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) = 0;
 };
 
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2BrowserProcessExitedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment* sender,
+                                             ICoreWebView2BrowserProcessExitedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2SourceChangedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2SourceChangedEventArgs* args) = 0;
+};
+
 // ---------------------------------------------------------------------------------------
 // Environment and its options
 
@@ -286,6 +346,34 @@ struct ICoreWebView2Environment : IUnknown {
         EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE
     remove_NewBrowserVersionAvailable(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2Environment2 : ICoreWebView2Environment {
+    virtual HRESULT STDMETHODCALLTYPE
+    CreateWebResourceRequest(LPCWSTR uri, LPCWSTR Method, IStream* postData, LPCWSTR Headers,
+                             ICoreWebView2WebResourceRequest** value) = 0;
+};
+
+struct ICoreWebView2Environment3 : ICoreWebView2Environment2 {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
+        HWND ParentWindow,
+        ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2PointerInfo(ICoreWebView2PointerInfo** value) = 0;
+};
+
+struct ICoreWebView2Environment4 : ICoreWebView2Environment3 {
+    virtual HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(HWND hwnd,
+                                                                     IUnknown** value) = 0;
+};
+
+// Raised once the browser process and all of its helpers have ended and the user data
+// folder is free again, whether it ended normally or not.
+struct ICoreWebView2Environment5 : ICoreWebView2Environment4 {
+    virtual HRESULT STDMETHODCALLTYPE
+    add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* eventHandler,
+                             EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) = 0;
 };
 
 // Implemented by the host; the runtime calls the getters and frees the returned strings
@@ -784,6 +872,29 @@ struct ICoreWebView2LaunchingExternalUriSchemeEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** value) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs2 : ICoreWebView2ProcessFailedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ExitCode(int* exitCode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* processDescription) = 0;
+    virtual HRESULT STDMETHODCALLTYPE
+    get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) = 0;
+};
+
+struct ICoreWebView2BrowserProcessExitedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) = 0;
+};
+
+struct ICoreWebView2SourceChangedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* value) = 0;
 };
 
 // ---------------------------------------------------------------------------------------
