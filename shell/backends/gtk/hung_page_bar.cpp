@@ -15,8 +15,13 @@ enum Response { wait_response = 1, reload_response = 2 };
 
 }  // namespace
 
-HungPageBar::HungPageBar(GtkWindow* window, WebKitWebView* view, std::function<void()> reload)
-    : view_(view), reload_(std::move(reload)), bar_(gtk_info_bar_new()), wait_(nullptr) {
+HungPageBar::HungPageBar(GtkWindow* window, WebKitWebView* view, std::function<void()> reload,
+                         std::function<bool()> waits_on_user)
+    : view_(view),
+      reload_(std::move(reload)),
+      waits_on_user_(std::move(waits_on_user)),
+      bar_(gtk_info_bar_new()),
+      wait_(nullptr) {
     GtkInfoBar* bar = GTK_INFO_BAR(bar_);
     gtk_info_bar_set_message_type(bar, GTK_MESSAGE_WARNING);
     gtk_info_bar_set_show_close_button(bar, TRUE);
@@ -65,16 +70,33 @@ void HungPageBar::update() {
 }
 
 void HungPageBar::on_responsive(GObject* view, GParamSpec*, gpointer data) {
-    auto* self = static_cast<HungPageBar*>(data);
-    const bool answering =
-        webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view)) != FALSE;
+    static_cast<HungPageBar*>(data)->engine_says(
+        webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view)) != FALSE);
+}
+
+void HungPageBar::engine_says(bool answering) {
+    recheck_.reset();
+    if (!answering && waits_on_user_()) {
+        // Once the user has answered, a process that still does not answer is hung.
+        e2e_probe("web process", "waits for the user's answer");
+        recheck_.set(g_timeout_add_seconds(1, &HungPageBar::on_recheck, this));
+        return;
+    }
     e2e_probe("web process", answering ? "answers" : "does not answer");
-    self->watch_.responsive(answering);
-    self->update();
+    watch_.responsive(answering);
+    update();
+}
+
+gboolean HungPageBar::on_recheck(gpointer data) {
+    auto* self = static_cast<HungPageBar*>(data);
+    self->recheck_.forget();
+    self->engine_says(webkit_web_view_get_is_web_process_responsive(self->view_) != FALSE);
+    return G_SOURCE_REMOVE;
 }
 
 void HungPageBar::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto* self = static_cast<HungPageBar*>(data);
+    self->recheck_.reset();
     self->watch_.process_gone();
     self->update();
 }

@@ -37,6 +37,10 @@ class PermissionPrompt {
 
     // The bar's widget, for the window to pack above the page; the window owns it.
     [[nodiscard]] GtkWidget* widget() const noexcept { return bar_; }
+    // The bar asks the user something now. The engine's web process may be waiting for
+    // the answer (reading the clipboard waits for it), which the engine then reports as
+    // a web process that does not answer.
+    [[nodiscard]] bool asking() const noexcept { return queue_.showing() != nullptr; }
 
     // Asks, in the bar, whether the page shown may download several files ("{site} wants to
     // download several files", Allow / Block). `answer` runs exactly once: true for Allow;

@@ -180,7 +180,9 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     // The permission prompt and the hung page's bar sit above the page and its bars, so
     // they cover none of them, nor each other. The hung page's bar comes first for F6.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    hung_.emplace(GTK_WINDOW(window_), view_, [this] { reload_hung_page(); });
+    hung_.emplace(
+        GTK_WINDOW(window_), view_, [this] { reload_hung_page(); },
+        [this] { return permissions_ && permissions_->asking(); });
     if (PermissionStore* store = permissions_of(context)) {
         permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_);
         gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
