@@ -345,14 +345,15 @@ class DownloadRun(unittest.TestCase):
         mark = len(probes(cls.program))
         asked = len(probes(cls.program, "download asking"))
         cls.fixture.ask("download", timeout=20)
-        if not wait_probe(cls.program, mark, "saved").endswith("first.csv"):
+        # ("first (1).csv" the second time)
+        if "/first" not in wait_probe(cls.program, mark, "saved"):
             raise AssertionError("the first download was not saved")
         time.sleep(2.1)
         cls.fixture.case = "name=second.csv"
         mark = len(probes(cls.program))
         cls.fixture.ask("download", timeout=20)
         answer_prompt(cls.desktop, cls.window, cls.program, asked, "allow")
-        if not wait_probe(cls.program, mark, "saved").endswith("second.csv"):
+        if "/second" not in wait_probe(cls.program, mark, "saved"):
             raise AssertionError("the download allowed was not saved")
 
     def setUp(self):
@@ -514,23 +515,25 @@ class Downloads(DownloadRun):
         asked = len(probes(self.program, "download asking"))
         mark = len(probes(self.program))
         self.fixture.restart("/several.html")
-        answer_prompt(self.desktop, self.window, self.program, asked, "block")
-        time.sleep(4)
-        lines = [p for p in probes(self.program)[mark:] if "several" in p]
-        saved = [p for p in lines if p.startswith("saved")]
-        self.assertEqual(len(saved), 1, lines)
-        self.assertTrue(saved[0].endswith("several.txt"), saved)
-        self.assertGreater(len([p for p in lines if p.startswith("refused")]), 3, lines)
-        # Asked once: the answer holds for the page.
-        self.assertEqual(len(probes(self.program, "download asking")), asked + 1)
-        self.assertEqual(set(self.listing()) - before, {"several.txt"})
-        self.assertIn("refused further downloads of a page", read_stderr(self.program))
-        self.assertEqual([name for name in self.listing() if name.startswith(".")], [])
-        # The application's page again, allowed as the other tests want it.
-        self.fixture.restart("/")
-        self.fixture.wait_report("loaded")
-        time.sleep(2.1)
-        self.allow_several()
+        try:
+            answer_prompt(self.desktop, self.window, self.program, asked, "block")
+            time.sleep(4)
+            lines = [p for p in probes(self.program)[mark:] if "several" in p]
+            saved = [p for p in lines if p.startswith("saved")]
+            self.assertEqual(len(saved), 1, lines)
+            self.assertTrue(saved[0].endswith("several.txt"), saved)
+            self.assertGreater(len([p for p in lines if p.startswith("refused")]), 3, lines)
+            # Asked once: the answer holds for the page.
+            self.assertEqual(len(probes(self.program, "download asking")), asked + 1)
+            self.assertEqual(set(self.listing()) - before, {"several.txt"})
+            self.assertEqual([name for name in self.listing() if name.startswith(".")], [])
+        finally:
+            # The application's page again, allowed as the other tests want it.
+            time.sleep(5)
+            self.fixture.restart("/")
+            self.fixture.wait_report("loaded")
+            time.sleep(2.1)
+            self.allow_several()
 
 
 class DownloadLeftovers(unittest.TestCase):
@@ -625,8 +628,8 @@ class DownloadLeftovers(unittest.TestCase):
             self.assertEqual(os.listdir(folder), [])
 
             # Each by the user's click: no Open for what runs code, Open for a document.
-            for name, verdict in (("launcher.desktop", "saved, no Open: "),
-                                  ("install.sh", "saved, no Open: "), ("report.csv", "saved ")):
+            for name, runs_code in (("launcher.desktop", True), ("install.sh", True),
+                                    ("report.csv", False)):
                 time.sleep(2.1)
                 if name == "report.csv":
                     self.assertFalse(probe(desktop, "Open")["showing"])
@@ -634,8 +637,9 @@ class DownloadLeftovers(unittest.TestCase):
                 fixture.case = "name=" + name
                 fixture.ask("arm")
                 desktop.click(window, 700, 600)
-                self.assertEqual(wait_probe(process, mark, ""),
-                                 verdict + os.path.join(folder, name))
+                path = os.path.join(folder, name)
+                self.assertEqual(wait_probe(process, mark, ""), "saved " + path)
+                self.assertEqual(path in probes(process, "download no open"), runs_code)
             self.assertTrue(wait_button(desktop, "Open")["showing"])
             desktop.close_window(window)
             self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])

@@ -264,6 +264,7 @@ Downloads::Downloads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* c
 
 Downloads::~Downloads() {
     if (sweep_ != 0) g_source_remove(sweep_);
+    if (release_ != 0) g_source_remove(release_);
     g_cancellable_cancel(cancellable_.get());
     connections_.clear();
     for (Entry& entry : entries_) {
@@ -455,7 +456,17 @@ void Downloads::forget(Entry& entry, bool running) {
     if (running) webkit_download_cancel(entry.download.get());
     if (!entry.partial.empty()) (void)::unlink(entry.partial.c_str());
     if (!entry.lock_file.empty()) (void)::unlink(entry.lock_file.c_str());
+    // Released once the engine is done with it: this may run inside its own signals.
+    released_.push_back(std::move(entry.download));
+    if (release_ == 0) release_ = g_idle_add(&Downloads::on_release, this);
     entries_.remove_if([&entry](const Entry& other) { return &other == &entry; });
+}
+
+gboolean Downloads::on_release(gpointer data) {
+    auto* self = static_cast<Downloads*>(data);
+    self->release_ = 0;
+    self->released_.clear();
+    return G_SOURCE_REMOVE;
 }
 
 void Downloads::on_progress(GObject*, GParamSpec*, gpointer data) {
@@ -487,7 +498,8 @@ void Downloads::finished(Entry& entry) {
     entry.partial.clear();
     const bool may_open = !runs_code(saved, entry.download.get());
     bar_.saved(entry.row, saved.filename().string(), saved, may_open);
-    e2e_probe("download", std::string(may_open ? "saved " : "saved, no Open: ") + saved.string());
+    if (!may_open) e2e_probe("download no open", saved.string());
+    e2e_probe("download", "saved " + saved.string());
     forget(entry, false);
 }
 

@@ -108,6 +108,7 @@ class Downloads {
     static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_shown(GObject* bus, GAsyncResult* result, gpointer request);
     static gboolean on_sweep(gpointer self);
+    static gboolean on_release(gpointer self);
 
     GtkWindow* window_;
     WebKitWebView* view_;
@@ -125,6 +126,8 @@ class Downloads {
     DownloadBar bar_;
     std::list<Entry> entries_;
     guint sweep_ = 0;
+    std::vector<GObjectPtr<WebKitDownload>> released_;
+    guint release_ = 0;
     // The prompt's answers may come after this object is gone.
     std::shared_ptr<Downloads*> self_;
     std::vector<SignalConnection> connections_;
