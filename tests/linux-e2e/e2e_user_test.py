@@ -588,6 +588,9 @@ class DownloadLeftovers(unittest.TestCase):
                     f.write("not ours")
 
             fixture.endless_stopped.clear()
+            # The next run's page starts its actions afresh.
+            with fixture.changed:
+                fixture.actions[e2e_test.APP_HOST] = []
             process = desktop.start(**env)
             window = desktop.wait_window(process)
             deadline = time.monotonic() + 20
