@@ -284,8 +284,9 @@ def wait_probe(process, mark, prefix, timeout=20):
 PROMPT_KEYS = {"allow": ["F6", "shift+Tab", "Return"], "block": ["F6", "Return"]}
 
 
-def answer_prompt(desktop, window, process, asked, answer):
-    """Waits until the page is asked about (asked + 1 questions so far), then answers."""
+def answer_prompt(desktop, window, process, asked, answer, shot=None):
+    """Waits until the page is asked about (asked + 1 questions so far), then answers;
+    with `shot`, the window is kept in that screenshot first."""
     deadline = time.monotonic() + 20
     while len(probes(process, "download asking")) <= asked:
         if time.monotonic() > deadline:
@@ -293,6 +294,8 @@ def answer_prompt(desktop, window, process, asked, answer):
         time.sleep(0.1)
     # The bar ignores keys for the desktop's double-click time after it appears.
     time.sleep(1.5)
+    if shot and SHOTS:
+        desktop.x("import", "-window", window, os.path.join(SHOTS, shot))
     desktop.x("xdotool", "windowfocus", "--sync", window)
     for key in PROMPT_KEYS[answer]:
         desktop.x("xdotool", "key", key)
@@ -516,7 +519,8 @@ class Downloads(DownloadRun):
         mark = len(probes(self.program))
         self.fixture.restart("/several.html")
         try:
-            answer_prompt(self.desktop, self.window, self.program, asked, "block")
+            answer_prompt(self.desktop, self.window, self.program, asked, "block",
+                          shot="several-downloads-prompt.png")
             time.sleep(4)
             lines = [p for p in probes(self.program)[mark:] if "several" in p]
             saved = [p for p in lines if p.startswith("saved")]
