@@ -615,12 +615,16 @@ class DesktopNotifications(unittest.TestCase):
     """An allowed page's notification reaches the desktop's notification service with the
     program's name and icon; a click on it raises the window and reaches the page's
     onclick, closing it on the desktop its onclose; the page's close() takes it off the
-    desktop; a page making notifications in a loop reaches the desktop a few times."""
+    desktop; a page making notifications in a loop reaches the desktop a few times; those
+    still on the desktop leave it when the page goes to another document; a foreign site's
+    notification names the site on its body's first line, its title plain text."""
 
     def test_to_the_desktop_and_back(self):
         desktop = permissions_desktop()
         try:
             allowed_notifications(desktop)
+            with open(kept_answers(desktop), "a") as f:
+                f.write("allow notifications https://%s\n" % FOREIGN_HOST)
             service = NotificationService(desktop)
             process = desktop.start()
             window = desktop.wait_window(process)
@@ -679,6 +683,32 @@ class DesktopNotifications(unittest.TestCase):
             self.assertLessEqual(notified, 8 + time.monotonic() - started + 1)
             self.assertLessEqual(notified - closed, 8)
             self.assertEqual(read_stderr(process).count(dropped), 1)
+
+            # The page goes to another document: what it left on the desktop leaves it.
+            calls = service.calls
+            # (The first one the desktop closed itself.)
+            live = ({c["Notify"]["id"] for c in calls if "Notify" in c}
+                    - {c["CloseNotification"] for c in calls if "CloseNotification" in c}
+                    - {shown["id"]})
+            self.assertTrue(live)
+            desktop.fixture.act("leave")
+            self.assertEqual(desktop.fixture.wait_report("notify-page"), "granted")
+            withdrawn = {c["CloseNotification"] for c in service.calls_until_quiet()
+                         if "CloseNotification" in c}
+            self.assertEqual(withdrawn, live)
+
+            # Another site's: its origin first in the body, markup in its title shown as
+            # the characters it is made of, never read as markup.
+            time.sleep(1.1)
+            desktop.fixture.ask("notify-markup", host=FOREIGN_HOST)
+            foreign = service.next_call()["Notify"]
+            self.assertEqual(foreign["body"], "https://%s\nLine &lt;i&gt;one&lt;/i&gt;\nLine two"
+                             % FOREIGN_HOST)
+            self.assertEqual(foreign["summary"],
+                             "\uff1cb\uff1eDeploy\uff1c/b\uff1e \uff06 \uff1ca "
+                             "href='https://x.test/'\uff1eship\uff1c/a\uff1e")
+            self.assertEqual((foreign["app_name"], foreign["app_icon"]),
+                             ("QUARVEL", "quarvel-desktop"))
 
             desktop.close_window(window)
             self.assertEqual(wait_exit(process), 0)

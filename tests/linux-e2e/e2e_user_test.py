@@ -5,6 +5,7 @@ language, downloads. Same harness as e2e_test.py; run one class per CTest test:
     python3 e2e_user_test.py <program> <x11-close helper> <TestClass>
 """
 
+import fcntl
 import json
 import os
 import re
@@ -14,6 +15,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -200,14 +202,16 @@ class Translations(unittest.TestCase):
 
 class DownloadFixture(SwitchableFixture):
     """The fixture network with a file to download on both hosts:
-    /file?name=<suggested name>[&cut=1] answers an attachment (RFC 6266, the name as
-    filename*) whose body is FILE_BODY; with cut=1 the connection closes mid-body.
-    /__case answers the query of the download the test wants next."""
+    /file?name=<suggested name>[&cut=1|&endless=1] answers an attachment (RFC 6266, the
+    name as filename*) whose body is FILE_BODY; with cut=1 the connection closes mid-body;
+    with endless=1 the body never ends, and `endless_stopped` is set once the client has
+    closed the connection. /__case answers the query of the download the test wants next."""
 
     FILE_BODY = b"id,amount\n" + b"1,2\n" * 5000
 
     def __init__(self, *args, **kwargs):
         self.case = ""
+        self.endless_stopped = threading.Event()
         super().__init__(*args, **kwargs)
 
     def _handler(self, scheme):
@@ -229,6 +233,21 @@ class DownloadFixture(SwitchableFixture):
                 if name:
                     disposition += "; filename*=UTF-8''" + urllib.parse.quote(name, safe="")
                 body = fixture.FILE_BODY
+                if query.get("endless"):
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Disposition", disposition)
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    try:
+                        while True:
+                            self.wfile.write(b"x" * 65536)
+                            self.wfile.flush()
+                            time.sleep(0.05)
+                    except OSError:
+                        fixture.endless_stopped.set()
+                    self.close_connection = True
+                    return
                 self.send_response(200)
                 self.send_header("Content-Type", "text/csv")
                 self.send_header("Content-Disposition", disposition)
@@ -259,6 +278,31 @@ def wait_probe(process, mark, prefix, timeout=20):
                 return line[len(prefix):].strip()
         time.sleep(0.1)
     raise AssertionError("no download probe %r; probes: %r" % (prefix, probes(process)))
+
+
+# The keys that answer the permission prompt: F6 puts the focus on Block, Allow is before it.
+PROMPT_KEYS = {"allow": ["F6", "shift+Tab", "Return"], "block": ["F6", "Return"]}
+
+
+def answer_prompt(desktop, window, process, asked, answer, shot=None):
+    """Waits until the page is asked about (asked + 1 questions so far), then answers;
+    with `shot`, the window is kept in that screenshot first."""
+    deadline = time.monotonic() + 20
+    while len(probes(process, "download asking")) <= asked:
+        if time.monotonic() > deadline:
+            raise AssertionError("not asked; probes: %r" % probes(process))
+        time.sleep(0.1)
+    # The bar ignores keys for the desktop's double-click time after it appears.
+    time.sleep(1.5)
+    if shot and SHOTS:
+        desktop.x("import", "-window", window, os.path.join(SHOTS, shot))
+    desktop.x("xdotool", "windowfocus", "--sync", window)
+    for key in PROMPT_KEYS[answer]:
+        desktop.x("xdotool", "key", key)
+
+
+def own_files(folder):
+    return sorted(name for name in os.listdir(folder) if name.startswith(".qvdownload-"))
 
 
 def open_files_with_recorder(desktop):
@@ -294,6 +338,26 @@ class DownloadRun(unittest.TestCase):
             os.umask(old)
         cls.window = cls.desktop.wait_window(cls.program)
         cls.fixture.wait_report("loaded")
+        cls.allow_several()
+
+    @classmethod
+    def allow_several(cls):
+        """The page downloads one file without the user; its second asks, and the user
+        allows the page to download several files."""
+        cls.fixture.case = "name=first.csv"
+        mark = len(probes(cls.program))
+        asked = len(probes(cls.program, "download asking"))
+        cls.fixture.ask("download", timeout=20)
+        # ("first (1).csv" the second time)
+        if "/first" not in wait_probe(cls.program, mark, "saved"):
+            raise AssertionError("the first download was not saved")
+        time.sleep(2.1)
+        cls.fixture.case = "name=second.csv"
+        mark = len(probes(cls.program))
+        cls.fixture.ask("download", timeout=20)
+        answer_prompt(cls.desktop, cls.window, cls.program, asked, "allow")
+        if "/second" not in wait_probe(cls.program, mark, "saved"):
+            raise AssertionError("the download allowed was not saved")
 
     def setUp(self):
         # Past the download allowance's refill and the repeat window of an address.
@@ -444,6 +508,152 @@ class Downloads(DownloadRun):
         self.assertGreaterEqual(len(refused), 4, lines)
         self.assertEqual(read_stderr(self.program).count("refusing downloads beyond"), said + 1)
         self.assertEqual([name for name in self.listing() if name.startswith(".")], [])
+
+
+    def test_several_without_the_user(self):
+        # A new page that starts a download every 150 ms, nobody clicking: one is saved,
+        # the next asks, and after Block none more however long the page goes on.
+        self.wait_refusals_quiet()
+        before = set(self.listing())
+        asked = len(probes(self.program, "download asking"))
+        mark = len(probes(self.program))
+        self.fixture.restart("/several.html")
+        try:
+            answer_prompt(self.desktop, self.window, self.program, asked, "block",
+                          shot="several-downloads-prompt.png")
+            time.sleep(4)
+            lines = [p for p in probes(self.program)[mark:] if "several" in p]
+            saved = [p for p in lines if p.startswith("saved")]
+            self.assertEqual(len(saved), 1, lines)
+            self.assertTrue(saved[0].endswith("several.txt"), saved)
+            self.assertGreater(len([p for p in lines if p.startswith("refused")]), 3, lines)
+            # Asked once: the answer holds for the page.
+            self.assertEqual(len(probes(self.program, "download asking")), asked + 1)
+            self.assertEqual(set(self.listing()) - before, {"several.txt"})
+            self.assertEqual([name for name in self.listing() if name.startswith(".")], [])
+        finally:
+            # The application's page again, allowed as the other tests want it.
+            time.sleep(5)
+            self.fixture.restart("/")
+            self.fixture.wait_report("loaded")
+            time.sleep(2.1)
+            self.allow_several()
+
+
+class DownloadLeftovers(unittest.TestCase):
+    """A run killed while it downloads leaves its files; the next start removes them, but
+    not those of a download that another run is writing (its lock file held), nor files
+    that are not ours. In that next run: an endless download shows Cancel, which removes
+    its files and closes the connection; a file that runs code when opened gets no Open."""
+
+    def test_leftovers_cancel_and_no_open(self):
+        desktop = user_desktop(DownloadFixture)
+        in_use = None
+        try:
+            fixture = desktop.fixture
+            home = os.path.join(desktop.folder, "home")
+            folder = os.path.join(home, "Downloads")
+            os.makedirs(home)
+            open_files_with_recorder(desktop)
+            env = dict(HOME=home, **accessibility_on(desktop))
+
+            process = desktop.start(**env)
+            desktop.wait_window(process)
+            fixture.wait_report("loaded")
+            fixture.case = "name=endless.bin&endless=1"
+            fixture.ask("download", timeout=20)
+            deadline = time.monotonic() + 20
+            while not any(os.path.getsize(os.path.join(folder, name)) > 0
+                          for name in (own_files(folder) if os.path.isdir(folder) else [])):
+                self.assertLess(time.monotonic(), deadline, "the download wrote nothing")
+                time.sleep(0.2)
+            # Killed, with its web and network processes, as by the out-of-memory killer.
+            for pid in [process.pid] + e2e_test.children_of([process.pid]):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            process.wait(10)
+            left = own_files(folder)
+            self.assertTrue(any(name.endswith(".lock") for name in left), left)
+            self.assertTrue(any(not name.endswith(".lock") for name in left), left)
+
+            # Another run's download, still being written: its lock is held.
+            busy = [".qvdownload-17-23.lock", ".qvdownload-17-23.part",
+                    ".qvdownload-17-23.part.wkdownload"]
+            for name in busy:
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write("in use")
+            in_use = open(os.path.join(folder, busy[0]))
+            fcntl.flock(in_use, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            others = ["notes.wkdownload", "report.part", "x.qvdownload-1.part", ".qvdownload"]
+            for name in others:
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write("not ours")
+
+            fixture.endless_stopped.clear()
+            # The next run's page starts its actions afresh.
+            with fixture.changed:
+                fixture.actions[e2e_test.APP_HOST] = []
+            process = desktop.start(**env)
+            window = desktop.wait_window(process)
+            deadline = time.monotonic() + 20
+            while not probes(process, "download leftovers"):
+                self.assertLess(time.monotonic(), deadline, "no sweep")
+                time.sleep(0.2)
+            self.assertEqual(probes(process, "download leftovers"),
+                             ["removed %d, kept 3" % len(left)])
+            self.assertEqual(sorted(os.listdir(folder)), sorted(busy + others))
+            fcntl.flock(in_use, fcntl.LOCK_UN)
+            in_use.close()
+            in_use = None
+            for name in busy + others:
+                os.unlink(os.path.join(folder, name))
+
+            # Cancel: the file goes and the server sees the connection closed.
+            fixture.wait_report("loaded")
+            mark = len(probes(process))
+            fixture.case = "name=endless.bin&endless=1"
+            fixture.ask("download", timeout=20)
+            deadline = time.monotonic() + 20
+            while sum(os.path.getsize(os.path.join(folder, name))
+                      for name in own_files(folder)) < 200000:
+                self.assertLess(time.monotonic(), deadline, "the download wrote nothing")
+                time.sleep(0.2)
+            found = wait_button(desktop, "Cancel")
+            self.assertTrue(found["found"] and found["showing"], found)
+            desktop.x("xdotool", "windowfocus", "--sync", window)
+            desktop.x("xdotool", "key", "ctrl+j")
+            deadline = time.monotonic() + 10
+            while not probe(desktop, "Cancel").get("focused"):
+                self.assertLess(time.monotonic(), deadline, "Ctrl+J left Cancel unfocused")
+                time.sleep(0.3)
+            desktop.x("xdotool", "key", "Return")
+            self.assertTrue(wait_probe(process, mark, "failed").endswith("endless=1"))
+            self.assertTrue(fixture.endless_stopped.wait(15), "the connection stayed open")
+            time.sleep(0.5)
+            self.assertEqual(os.listdir(folder), [])
+
+            # Each by the user's click: no Open for what runs code, Open for a document.
+            for name, runs_code in (("launcher.desktop", True), ("install.sh", True),
+                                    ("report.csv", False)):
+                time.sleep(2.1)
+                if name == "report.csv":
+                    self.assertFalse(probe(desktop, "Open")["showing"])
+                mark = len(probes(process))
+                fixture.case = "name=" + name
+                fixture.ask("arm")
+                desktop.click(window, 700, 600)
+                path = os.path.join(folder, name)
+                self.assertEqual(wait_probe(process, mark, ""), "saved " + path)
+                self.assertEqual(path in probes(process, "download no open"), runs_code)
+            self.assertTrue(wait_button(desktop, "Open")["showing"])
+            desktop.close_window(window)
+            self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
+        finally:
+            if in_use:
+                in_use.close()
+            desktop.shut()
 
 
 class FakeFileManager:

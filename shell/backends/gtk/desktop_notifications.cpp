@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e_probe.hpp"
+#include "permission_prompt.hpp"
 
 namespace qv::shell::gtk {
 
@@ -36,17 +37,55 @@ GCharPtr shown_text(const char* text) {
 }
 
 // The body as plain text: a service that reads markup in bodies would otherwise take the
-// page's "<a href=…>" for its own.
-GCharPtr plain_body(const char* body) {
-    return GCharPtr(g_markup_escape_text(shown_text(body).get(), -1));
+// page's "<a href=…>" for its own. `sender`, when not empty, is its first line.
+GCharPtr plain_body(const std::string& sender, const char* body) {
+    const std::string text = sender.empty() ? std::string(body != nullptr ? body : "")
+                                            : sender + "\n" + (body != nullptr ? body : "");
+    return GCharPtr(g_markup_escape_text(shown_text(text.c_str()).get(), -1));
+}
+
+// The title as plain text on any service: the specification has it plain, yet some
+// services read markup in it, where an escape would show as "&lt;" on the others. What
+// markup is made of gives way to the full-width forms of the same characters, and a line
+// break to a space (the title is one line).
+std::string plain_title(const char* title) {
+    const GCharPtr valid = shown_text(title);
+    std::string out;
+    for (const char* p = valid.get(); *p != '\0'; ++p) {
+        switch (*p) {
+            case '<':
+                out += "\uFF1C";
+                break;
+            case '>':
+                out += "\uFF1E";
+                break;
+            case '&':
+                out += "\uFF06";
+                break;
+            case '\n':
+            case '\r':
+                out += ' ';
+                break;
+            default:
+                out += *p;
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(GtkWindow* window, WebKitWebView* view)
-    : window_(window), cancel_(adopt(g_cancellable_new())) {
+DesktopNotifications::DesktopNotifications(GtkWindow* window, WebKitWebView* view,
+                                           std::string_view app_address)
+    : window_(window),
+      app_origin_(origin_of(std::string(app_address).c_str())),
+      cancel_(adopt(g_cancellable_new())) {
     connections_.emplace_back(view, "show-notification", G_CALLBACK(&DesktopNotifications::on_show),
                               this);
+    connections_.emplace_back(view, "load-changed", G_CALLBACK(&DesktopNotifications::on_load),
+                              this);
+    connections_.emplace_back(view, "web-process-terminated",
+                              G_CALLBACK(&DesktopNotifications::on_terminated), this);
 }
 
 bool DesktopNotifications::connect_bus() {
@@ -107,7 +146,10 @@ void DesktopNotifications::show(WebKitNotification* notification) {
 
     const char* product = g_get_application_name();
     const char* program = g_get_prgname();
-    const GCharPtr body = plain_body(webkit_notification_get_body(notification));
+    // The engine refuses notifications to frames of other origins than the top-level
+    // document's: a notification is the top-level document's.
+    const GCharPtr body = plain_body(origin_ == app_origin_ ? std::string() : origin_,
+                                     webkit_notification_get_body(notification));
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     // "default" is the notification's own click; its label is not shown.
@@ -117,12 +159,12 @@ void DesktopNotifications::show(WebKitNotification* notification) {
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     if (program != nullptr)
         g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(program));
-    const GCharPtr title = shown_text(webkit_notification_get_title(notification));
+    const std::string title = plain_title(webkit_notification_get_title(notification));
     auto pending = std::make_unique<PendingNotify>(PendingNotify{this, retain(notification)});
     g_dbus_connection_call(bus_.get(), service, object_path, interface, "Notify",
                            g_variant_new("(susssasa{sv}i)", product != nullptr ? product : "", 0u,
-                                         program != nullptr ? program : "", title.get(), body.get(),
-                                         &actions, &hints, -1),
+                                         program != nullptr ? program : "", title.c_str(),
+                                         body.get(), &actions, &hints, -1),
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms,
                            cancel_.get(), &DesktopNotifications::on_notify_reply,
                            pending.release());
@@ -186,6 +228,29 @@ void DesktopNotifications::desktop_signal(const char* name, GVariant* parameters
     live_.erase(live);
     gone.closed.reset();
     webkit_notification_close(gone.page.get());
+}
+
+// Its notifications leave the desktop with the page; the engine is told they closed.
+void DesktopNotifications::page_gone() {
+    std::deque<Live> gone;
+    gone.swap(live_);
+    for (Live& live : gone) {
+        live.closed.reset();
+        if (live.desktop_id != 0) close_on_desktop(live.desktop_id);
+        webkit_notification_close(live.page.get());
+    }
+}
+
+void DesktopNotifications::on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* self = static_cast<DesktopNotifications*>(data);
+    self->page_gone();
+    self->origin_ = origin_of(webkit_web_view_get_uri(view));
+}
+
+void DesktopNotifications::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                         gpointer data) {
+    static_cast<DesktopNotifications*>(data)->page_gone();
 }
 
 void DesktopNotifications::close_on_desktop(std::uint32_t desktop_id) {

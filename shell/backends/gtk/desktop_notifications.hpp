@@ -1,9 +1,12 @@
 // A page's notifications on the desktop, through the desktop's notification service
 // (org.freedesktop.Notifications, the Desktop Notifications Specification) over the session
-// bus, with the program's name and icon. Clicking one raises the window and fires the
-// page's onclick; one closed on the desktop fires the page's onclose; one the page closes
-// leaves the desktop. With no service on the bus, nothing is shown and that is said once
-// on standard error.
+// bus, with the program's name and icon. One from a page of another origin than the
+// application's own names that origin on its body's first line; the title goes out as
+// plain text, the body escaped (the specification lets a service read the body as
+// markup). Clicking one raises the window and fires the page's onclick; one closed on the
+// desktop fires the page's onclose; one the page closes leaves the desktop, and so do all
+// of a page that is gone (another document, a crashed web process, the window closed).
+// With no service on the bus, nothing is shown and that is said once on standard error.
 //
 // A page decides how many notifications it makes: a window keeps at most `max_live` on the
 // desktop (a new one closes the oldest) and shows them at a bounded rate; what it drops is
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gobject_ptr.hpp"
@@ -31,7 +35,8 @@ class DesktopNotifications {
     // A burst of notifications, then one a second: more than a person reads.
     static constexpr HandoffLimits rate{.burst = 8, .per_second = 1, .repeat_window = {}};
 
-    DesktopNotifications(GtkWindow* window, WebKitWebView* view);
+    // `app_address`: the application's first address, whose origin is the application's.
+    DesktopNotifications(GtkWindow* window, WebKitWebView* view, std::string_view app_address);
     ~DesktopNotifications();
     DesktopNotifications(const DesktopNotifications&) = delete;
     DesktopNotifications& operator=(const DesktopNotifications&) = delete;
@@ -51,11 +56,14 @@ class DesktopNotifications {
     void page_closed(WebKitNotification* notification);
     void desktop_signal(const char* name, GVariant* parameters);
     void close_on_desktop(std::uint32_t desktop_id);
+    void page_gone();
     void say_once(bool& said, const std::string& line);
     std::deque<Live>::iterator find_page(WebKitNotification* notification);
     std::deque<Live>::iterator find_desktop(std::uint32_t desktop_id);
 
     static gboolean on_show(WebKitWebView*, WebKitNotification* notification, gpointer self);
+    static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_page_closed(WebKitNotification* notification, gpointer self);
     static void on_notify_reply(GObject* bus, GAsyncResult* result, gpointer data);
     static void on_desktop_signal(GDBusConnection*, const char* sender, const char* path,
@@ -63,6 +71,10 @@ class DesktopNotifications {
                                   gpointer self);
 
     GtkWindow* window_;
+    std::string app_origin_;
+    // The origin of the document the top-level frame shows (committed), whose
+    // notifications these are.
+    std::string origin_;
     GObjectPtr<GDBusConnection> bus_;
     // Cancelled when the window goes, so that no late answer reaches this object.
     GObjectPtr<GCancellable> cancel_;

@@ -9,13 +9,18 @@ namespace qv::shell::gtk {
 
 namespace {
 
-// Rows kept: a page that starts many downloads does not grow the bar over the window.
-constexpr std::size_t most_rows = 4;
 constexpr const char* row_key = "qvshell-download-row";
 
 void name_for_assistive_technologies(GtkWidget* widget, const std::string& name) {
     AtkObject* accessible = gtk_widget_get_accessible(widget);
     if (accessible != nullptr) atk_object_set_name(accessible, name.c_str());
+}
+
+// A file name as the bar shows it: isolated left to right (Unicode Bidirectional Algorithm,
+// U+2066 LEFT-TO-RIGHT ISOLATE … U+2069 POP DIRECTIONAL ISOLATE), so that right-to-left
+// letters in it can neither move its extension from its end nor reorder the words around.
+std::string isolated(std::string_view name) {
+    return "\u2066" + std::string(name) + "\u2069";
 }
 
 }  // namespace
@@ -54,11 +59,14 @@ DownloadBar::Row DownloadBar::add(std::string_view name) {
     const std::string text(name);
     Line line{.id = id,
               .box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8),
-              .name = gtk_label_new(text.c_str()),
+              .name = gtk_label_new(isolated(text).c_str()),
               .progress = gtk_progress_bar_new(),
               .status = gtk_label_new(nullptr),
+              .cancel = gtk_button_new_with_label(tr("Cancel")),
               .open = gtk_button_new_with_label(tr("Open")),
               .show = gtk_button_new_with_label(tr("Show in folder")),
+              .running = true,
+              .file = {},
               .connections = {}};
     gtk_label_set_ellipsize(GTK_LABEL(line.name), PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_max_width_chars(GTK_LABEL(line.name), 40);
@@ -66,26 +74,27 @@ DownloadBar::Row DownloadBar::add(std::string_view name) {
     gtk_widget_set_valign(line.progress, GTK_ALIGN_CENTER);
     gtk_widget_set_size_request(line.progress, 120, -1);
     name_for_assistive_technologies(line.progress, text);
+    name_for_assistive_technologies(line.name, text);
     gtk_label_set_line_wrap(GTK_LABEL(line.status), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(line.status), 40);
     gtk_box_pack_start(GTK_BOX(line.box), line.name, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(line.box), line.progress, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line.box), line.status, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(line.box), line.cancel, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line.box), line.open, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line.box), line.show, FALSE, FALSE, 0);
-    for (GtkWidget* button : {line.open, line.show})
+    for (GtkWidget* button : {line.cancel, line.open, line.show})
         g_object_set_data(G_OBJECT(button), row_key, reinterpret_cast<gpointer>(id));
+    line.connections.emplace_back(line.cancel, "clicked", G_CALLBACK(&DownloadBar::on_cancel),
+                                  this);
     line.connections.emplace_back(line.open, "clicked", G_CALLBACK(&DownloadBar::on_open), this);
     line.connections.emplace_back(line.show, "clicked", G_CALLBACK(&DownloadBar::on_show), this);
     gtk_widget_show(line.box);
     gtk_widget_show(line.name);
     gtk_widget_show(line.progress);
+    gtk_widget_show(line.cancel);
     gtk_box_pack_start(GTK_BOX(rows_), line.box, FALSE, FALSE, 0);
     lines_.push_back(std::move(line));
-    if (lines_.size() > most_rows) {
-        gtk_widget_destroy(lines_.front().box);
-        lines_.pop_front();
-    }
     gtk_widget_show(bar_);
     return id;
 }
@@ -102,32 +111,65 @@ void DownloadBar::progress(Row row, double fraction) {
     }
 }
 
-void DownloadBar::saved(Row row, std::string_view name) {
+void DownloadBar::finish(Line& line) {
+    line.running = false;
+    gtk_widget_hide(line.progress);
+    // The focus on Cancel moves to the row's next button rather than leave the bar.
+    const bool had_focus = gtk_widget_has_focus(line.cancel);
+    gtk_widget_hide(line.cancel);
+    if (had_focus) gtk_widget_grab_focus(gtk_widget_get_visible(line.open) ? line.open : close_);
+}
+
+// The oldest finished rows beyond most_finished go, with what they kept.
+void DownloadBar::drop_finished() {
+    std::size_t finished = 0;
+    for (const Line& line : lines_)
+        finished += line.running ? 0 : 1;
+    for (auto it = lines_.begin(); finished > most_finished && it != lines_.end();) {
+        if (it->running) {
+            ++it;
+            continue;
+        }
+        it->connections.clear();
+        gtk_widget_destroy(it->box);
+        it = lines_.erase(it);
+        --finished;
+    }
+}
+
+void DownloadBar::saved(Row row, std::string_view name, std::filesystem::path file, bool may_open) {
     Line* line = find(row);
     if (line == nullptr) return;
     const std::string text(name);
-    gtk_label_set_text(GTK_LABEL(line->name), text.c_str());
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(line->progress), 1.0);
-    gtk_widget_hide(line->progress);
-    gtk_widget_show(line->open);
+    gtk_label_set_text(GTK_LABEL(line->name), isolated(text).c_str());
+    name_for_assistive_technologies(line->name, text);
+    line->file = std::move(file);
+    if (may_open) gtk_widget_show(line->open);
     gtk_widget_show(line->show);
+    finish(*line);
+    drop_finished();
 }
 
 void DownloadBar::failed(Row row, std::string_view words) {
     Line* line = find(row);
     if (line == nullptr) return;
     const std::string text(words);
-    gtk_widget_hide(line->progress);
     gtk_label_set_text(GTK_LABEL(line->status), text.c_str());
     gtk_widget_show(line->status);
+    finish(*line);
+    drop_finished();
 }
 
 void DownloadBar::focus() {
     if (lines_.empty()) return;
     gtk_widget_show(bar_);
     const Line& latest = lines_.back();
-    if (gtk_widget_get_visible(latest.open)) {
+    if (gtk_widget_get_visible(latest.cancel)) {
+        gtk_widget_grab_focus(latest.cancel);
+    } else if (gtk_widget_get_visible(latest.open)) {
         gtk_widget_grab_focus(latest.open);
+    } else if (gtk_widget_get_visible(latest.show)) {
+        gtk_widget_grab_focus(latest.show);
     } else {
         gtk_widget_grab_focus(close_);
     }
@@ -146,13 +188,27 @@ void DownloadBar::close() {
 void DownloadBar::on_open(GtkButton* button, gpointer data) {
     auto* self = static_cast<DownloadBar*>(data);
     const auto row = reinterpret_cast<Row>(g_object_get_data(G_OBJECT(button), row_key));
-    if (self->actions_.open) self->actions_.open(row);
+    const Line* line = self->find(row);
+    if (line == nullptr || line->file.empty() || !self->actions_.open) return;
+    if (!self->actions_.open(line->file)) {
+        gtk_label_set_text(GTK_LABEL(line->status), tr("No program to open this file was found."));
+        gtk_widget_show(line->status);
+    }
 }
 
 void DownloadBar::on_show(GtkButton* button, gpointer data) {
     auto* self = static_cast<DownloadBar*>(data);
     const auto row = reinterpret_cast<Row>(g_object_get_data(G_OBJECT(button), row_key));
-    if (self->actions_.show_in_folder) self->actions_.show_in_folder(row);
+    const Line* line = self->find(row);
+    if (line != nullptr && !line->file.empty() && self->actions_.show_in_folder)
+        self->actions_.show_in_folder(line->file);
+}
+
+void DownloadBar::on_cancel(GtkButton* button, gpointer data) {
+    auto* self = static_cast<DownloadBar*>(data);
+    const auto row = reinterpret_cast<Row>(g_object_get_data(G_OBJECT(button), row_key));
+    const Line* line = self->find(row);
+    if (line != nullptr && line->running && self->actions_.cancel) self->actions_.cancel(row);
 }
 
 void DownloadBar::on_close(GtkButton*, gpointer data) {

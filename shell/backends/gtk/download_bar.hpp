@@ -1,13 +1,16 @@
 // The download bar: a panel over the bottom of the page, like the find bar an overlay,
-// with a row for each of the latest downloads: its name and progress, then "Open" and
-// "Show in folder", or what went wrong in words. Its buttons take the keyboard focus
-// (focus()); Escape or its close button closes it and gives the focus back to the page.
+// with a row for each running download and the latest finished ones: its name and
+// progress with "Cancel" while it runs, then "Open" (not for a file that runs code when
+// opened) and "Show in folder", or what went wrong in words. Its buttons take the keyboard
+// focus (focus()); Escape or its close button closes it and gives the focus back to the
+// page. A row keeps what its buttons need; the downloads keep nothing of a finished one.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -20,9 +23,14 @@ class DownloadBar {
   public:
     using Row = std::size_t;
     struct Actions {
-        std::function<void(Row)> open;
-        std::function<void(Row)> show_in_folder;
+        // False when no program opened it.
+        std::function<bool(const std::filesystem::path&)> open;
+        std::function<void(const std::filesystem::path&)> show_in_folder;
+        std::function<void(Row)> cancel;
     };
+    // Finished rows kept: a page that starts many downloads does not grow the bar over the
+    // window. Running rows are never dropped (the downloads bound how many run).
+    static constexpr std::size_t most_finished = 4;
 
     DownloadBar(GtkWidget* page, Actions actions);
     DownloadBar(const DownloadBar&) = delete;
@@ -31,10 +39,11 @@ class DownloadBar {
     // The bar's widget, for the window to lay over the page; the window's container owns it.
     [[nodiscard]] GtkWidget* widget() const noexcept { return bar_; }
 
-    // A new row, shown at once (the bar opens without taking the focus).
+    // A new running row, shown at once (the bar opens without taking the focus).
     Row add(std::string_view name);
     void progress(Row row, double fraction);
-    void saved(Row row, std::string_view name);
+    // The row's download is `file`, saved under `name`; `may_open` offers Open.
+    void saved(Row row, std::string_view name, std::filesystem::path file, bool may_open);
     void failed(Row row, std::string_view words);
     // Opens the bar, if it has rows, with the focus on its latest row.
     void focus();
@@ -47,15 +56,21 @@ class DownloadBar {
         GtkWidget* name;
         GtkWidget* progress;
         GtkWidget* status;
+        GtkWidget* cancel;
         GtkWidget* open;
         GtkWidget* show;
+        bool running = true;
+        std::filesystem::path file;
         std::vector<SignalConnection> connections;
     };
 
     Line* find(Row row);
+    void finish(Line& line);
+    void drop_finished();
 
     static void on_open(GtkButton* button, gpointer self);
     static void on_show(GtkButton* button, gpointer self);
+    static void on_cancel(GtkButton* button, gpointer self);
     static void on_close(GtkButton*, gpointer self);
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
 

@@ -6,10 +6,10 @@
 // A frame's download needs the user's click or key in that frame, carried by its
 // navigation (as a frame's hand-off does): a gesture the frame borrowed from input
 // elsewhere in the window (a blur handler running inside a click on the application or on
-// another frame) is not enough. The top-level document downloads as it navigates. A
-// download that no navigation asked for is the user's own (the context menu's "Download
-// Linked File"), unless what the window knew of its navigations was crowded out by many
-// more: then it is refused.
+// another frame) is not enough. The top-level document's downloads (and those of the
+// window's own navigations) are judged by PageDownloads. A download that no navigation
+// asked for is the user's own (the context menu's "Download Linked File"), unless what
+// the window knew of its navigations was crowded out by many more: then it is refused.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +22,27 @@
 namespace qv::shell::gtk {
 
 enum class DownloadStarter {
-    top_document,   // the top-level document's own navigation
+    top_document,   // the top-level document's own navigation, or the window's
     user_in_frame,  // carries the user's gesture, started by the frame the input landed in
     other,          // a frame on its own, or with a gesture from input elsewhere
-    answered,       // its response was judged already and may become a download
+    answered,       // a frame's response was judged already and may become a download
+};
+
+// The user's act (a click, a key) in the top-level document that a navigation carries,
+// numbered in the order the window got them; 0 for none.
+using UserAct = std::uint64_t;
+
+// What a download is, by what started it.
+enum class DownloadKind {
+    users_own,  // no page asked for it: the context menu's
+    frames,     // a frame's, which the user started in it
+    top_level,  // the top-level document's, or a navigation of the window
+    refused,    // a frame's without the user, or unknown
+};
+
+struct DownloadStart {
+    DownloadKind kind = DownloadKind::refused;
+    UserAct act = 0;
 };
 
 class DownloadStarts {
@@ -34,9 +51,9 @@ class DownloadStarts {
     static constexpr std::size_t max_entries = held::max_entries * 8;
     static constexpr std::size_t max_bytes = held::max_bytes * 4;
 
-    // A navigation to `address` starts (the latest to an address counts). Times are
-    // monotonic microseconds.
-    void navigation(std::string address, DownloadStarter starter, std::int64_t now);
+    // A navigation to `address` starts (the latest to an address counts), carrying `act`.
+    // Times are monotonic microseconds.
+    void navigation(std::string address, DownloadStarter starter, UserAct act, std::int64_t now);
     // A response that will not become a download came for `address`.
     void forget(std::string_view address, std::int64_t now);
     // A frame's response for `address` would become a download: whether it may. One that
@@ -44,14 +61,47 @@ class DownloadStarts {
     [[nodiscard]] bool frame_response(std::string_view address, std::int64_t now);
     // A top-level response for `address` becomes a download.
     void top_level_response(std::string_view address, std::int64_t now);
-    // A download of `address` starts: whether it may go on.
-    [[nodiscard]] bool download(std::string_view address, std::int64_t now);
+    // A download of `address` starts: what it is.
+    [[nodiscard]] DownloadStart download(std::string_view address, std::int64_t now);
 
   private:
-    held::Table<DownloadStarter> starts_{max_entries, max_bytes};
+    struct Started {
+        DownloadStarter starter = DownloadStarter::other;
+        UserAct act = 0;
+    };
+    void add(std::string address, Started started, std::int64_t now);
+
+    held::Table<Started> starts_{max_entries, max_bytes};
     // Until then a download without a navigation may be one whose navigation was crowded
     // out of the table.
     std::int64_t blind_until_ = 0;
+};
+
+// The downloads a top-level document starts, as browsers judge them: each act of the user
+// in it starts one download (the act is used up by it), and the page gets one more
+// without any; after that the user is asked whether the page may download several files,
+// and the answer holds until the top-level document changes. Downloads that come while
+// the question is open wait for its answer.
+class PageDownloads {
+  public:
+    enum class Verdict {
+        go,
+        ask,     // ask the user; it goes on if they allow
+        wait,    // the user is being asked: it goes on if they allow
+        refuse,  // the user blocked the page's downloads
+    };
+
+    [[nodiscard]] Verdict download(UserAct act);
+    // The user's answer to the question asked (false also when it went unanswered).
+    void answered(bool allowed);
+    // A new top-level document: what the old one was allowed is over.
+    void new_page();
+
+  private:
+    enum class Answer { none, asking, allowed, blocked };
+    UserAct used_act_ = 0;
+    bool free_one_used_ = false;
+    Answer answer_ = Answer::none;
 };
 
 }  // namespace qv::shell::gtk

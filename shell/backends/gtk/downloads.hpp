@@ -3,12 +3,20 @@
 // ~/Downloads, created when missing), under the response's name cleaned
 // (download_name.hpp) and never over an existing file ("report (1).csv"), written under a
 // temporary name and renamed once complete (a failed or cancelled download leaves
-// nothing), with the user's own umask. The download bar shows each one.
+// nothing), with the user's own umask. The download bar shows each one, with Cancel while
+// it runs.
 //
-// Refused: a download that a frame starts without the user's click or key in a frame
-// (download_starts.hpp; WebKit refuses a sandboxed frame's without allow-downloads
-// itself), and downloads beyond the hand-offs' rate (handoff_limiter.hpp); a burst of
-// refusals is said once on standard error.
+// Which may go on (download_starts.hpp): a frame's only on the user's click or key in that
+// frame (WebKit refuses a sandboxed frame's without allow-downloads itself); the top-level
+// document's one for each act of the user in it and one without, then only once the user
+// allowed the page to download several files (asked in the permission prompt); all of
+// them within the hand-offs' rate (handoff_limiter.hpp) and at most max_running at once. A
+// burst of refusals is said once on standard error.
+//
+// A running download holds an flock on its lock file (.qvdownload-<id>.lock, beside its
+// .qvdownload-<id>.part and the engine's .qvdownload-<id>.part.wkdownload); at the start
+// the files of any .qvdownload-<id> whose lock nobody holds (a killed or crashed run's)
+// are removed.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,13 +25,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "download_bar.hpp"
 #include "download_starts.hpp"
+#include "file_descriptor.hpp"
 #include "gobject_ptr.hpp"
 #include "handoff_limiter.hpp"
 #include "signal_connection.hpp"
@@ -32,6 +43,12 @@ namespace qv::shell::gtk {
 
 class Downloads {
   public:
+    // Downloads running (or waiting for the user's answer) at once in a window.
+    static constexpr std::size_t max_running = 8;
+    // Asks the user whether the page shown may download several files; the answer runs
+    // once (false also when the question went unanswered).
+    using Ask = std::function<void(std::function<void(bool allowed)> answer)>;
+
     Downloads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* context, mode_t user_umask);
     // Downloads still running are cancelled and leave nothing behind.
     ~Downloads();
@@ -39,9 +56,14 @@ class Downloads {
     Downloads& operator=(const Downloads&) = delete;
 
     [[nodiscard]] GtkWidget* bar() const noexcept { return bar_.widget(); }
+    // How to ask about several downloads; without it the page gets no more than one
+    // download without the user's act.
+    void ask_with(Ask ask) { ask_ = std::move(ask); }
 
-    // The window judges a navigation to `address` (or a redirect), started so.
-    void navigation_starting(std::string address, DownloadStarter starter, std::int64_t now);
+    // The window judges a navigation to `address` (or a redirect), started so;
+    // `user_acted_in_top` when it carries the user's act in the top-level document.
+    void navigation_starting(std::string address, DownloadStarter starter, bool user_acted_in_top,
+                             std::int64_t now);
     // The view's response: true when it must be ignored (a frame's download that the user
     // did not start in a frame).
     [[nodiscard]] bool refuse_response(WebKitResponsePolicyDecision* decision);
@@ -52,20 +74,28 @@ class Downloads {
         GObjectPtr<WebKitDownload> download;
         DownloadBar::Row row = 0;
         std::string address;
+        // Waiting for the user's answer, with the name suggested once the engine asked for
+        // a destination.
+        bool waiting = false;
+        std::optional<std::string> suggested;
+        std::optional<FileDescriptor> lock;  // held while it runs
+        std::filesystem::path lock_file;
         std::filesystem::path partial;  // the temporary name, once chosen
-        std::filesystem::path saved;    // the final name, once renamed
-        bool over = false;
+        std::filesystem::path saved;    // the final name wanted, then the one renamed to
         std::vector<SignalConnection> connections;
     };
 
     void started(WebKitDownload* download);
+    void answered(std::uint64_t page, bool allowed);
     bool decide_destination(Entry& entry, const char* suggested);
     void finished(Entry& entry);
     void failed(Entry& entry, const GError* error);
+    void forget(Entry& entry, bool running);
+    void cancel(DownloadBar::Row row);
     void refused(const std::string& line);
-    void open(DownloadBar::Row row);
-    void show_in_folder(DownloadBar::Row row);
-    Entry* entry_of(DownloadBar::Row row);
+    bool open(const std::filesystem::path& file);
+    void show_in_folder(const std::filesystem::path& file);
+    void page_gone();
 
     static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload*, gchar* suggested, gpointer entry);
@@ -73,7 +103,12 @@ class Downloads {
     static void on_finished(WebKitDownload*, gpointer entry);
     static void on_failed(WebKitDownload*, GError* error, gpointer entry);
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_input(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_shown(GObject* bus, GAsyncResult* result, gpointer request);
+    static gboolean on_sweep(gpointer self);
+    static gboolean on_release(gpointer self);
 
     GtkWindow* window_;
     WebKitWebView* view_;
@@ -81,10 +116,30 @@ class Downloads {
     HandoffLimiter limiter_;
     gint64 last_refusal_ = 0;
     DownloadStarts starts_;
+    PageDownloads page_;
+    // The top-level document's: an answer for an earlier one is no answer.
+    std::uint64_t page_number_ = 0;
+    // The user's presses on the view so far: the number of the latest act.
+    UserAct input_count_ = 0;
+    Ask ask_;
     GObjectPtr<GCancellable> cancellable_;
     DownloadBar bar_;
     std::list<Entry> entries_;
+    guint sweep_ = 0;
+    std::vector<GObjectPtr<WebKitDownload>> released_;
+    guint release_ = 0;
+    // The prompt's answers may come after this object is gone.
+    std::shared_ptr<Downloads*> self_;
     std::vector<SignalConnection> connections_;
 };
+
+// Removes from `folder` the files a run that ended without cleaning up left
+// (.qvdownload-<id>…), of each <id> whose lock file nobody holds. Returns how many
+// files it removed and how many it kept as in use.
+struct Leftovers {
+    unsigned removed = 0;
+    unsigned kept = 0;
+};
+Leftovers remove_leftovers(const std::filesystem::path& folder);
 
 }  // namespace qv::shell::gtk

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "permission_profile.hpp"
 #include "profile.hpp"
@@ -185,10 +187,17 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
         [this] { return permissions_ && permissions_->asking(); });
     if (PermissionStore* store = permissions_of(context)) {
         permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_);
+        downloads_->ask_with([this](std::function<void(bool)> answer) {
+            if (permissions_) {
+                permissions_->ask_several_downloads(std::move(answer));
+            } else {
+                answer(false);
+            }
+        });
         gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
     }
     gtk_box_pack_start(GTK_BOX(column), hung_->widget(), FALSE, FALSE, 0);
-    notifications_.emplace(GTK_WINDOW(window_), view_);
+    notifications_.emplace(GTK_WINDOW(window_), view_, spec.first_address);
     gtk_box_pack_start(GTK_BOX(column), layout, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
     offline_.emplace(view_, spec.first_address);

@@ -32,6 +32,12 @@ DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool i
     return user_gesture && input_in_frame ? DownloadStarter::user_in_frame : DownloadStarter::other;
 }
 
+// The user acted in the top-level document and the navigation carries that act: the
+// engine's gesture flag, with the user's last input not in a frame.
+bool user_acted_in_top(bool user_gesture, const FrameWatch& watch) {
+    return user_gesture && !watch.input_in_frame();
+}
+
 }  // namespace
 
 // Every navigation is reported as of an unknown frame, with the engine's user-gesture
@@ -54,7 +60,8 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     if (webkit_navigation_action_is_redirect(action)) {
         // The engine's gesture flag is the redirected navigation's.
         downloads_->navigation_starting(
-            address, download_starter(false, user_gesture, watch_->redirect_of_input_frame()), now);
+            address, download_starter(false, user_gesture, watch_->redirect_of_input_frame()),
+            false, now);
         decide_redirect(decision, address);
         return;
     }
@@ -76,7 +83,7 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     }
     downloads_->navigation_starting(
         address, download_starter(facts.by_top_document, facts.user_gesture, facts.input_in_frame),
-        now);
+        user_acted_in_top(facts.user_gesture, *watch_), now);
     backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
     // A frame's navigation held back for the same address must not catch this one.
     if (facts.by_top_document && framebusting_.take(address, now) && guarded_) {
