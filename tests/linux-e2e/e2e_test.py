@@ -887,7 +887,10 @@ class NoExtension(unittest.TestCase):
         self.assertEqual(wait_exit(process), 0)
         # Where the build puts the extension, relative to the programs' folder's parent.
         expected = re.escape("/" + os.environ["QV_NAVIGATION_GUARD"])
-        self.assertRegex(read_stderr(process),
+        # What the program says, less the test build's probe lines.
+        said = "".join(line for line in read_stderr(process).splitlines(keepends=True)
+                       if not line.startswith("qv-e2e "))
+        self.assertRegex(said,
                          r"^the web-process extension .*%s is missing: [^\n]*\n\Z" % expected)
 
 
