@@ -38,11 +38,15 @@ def walk(node, found, depth=0):
     except Exception:
         pass
     if role == Atspi.Role.PUSH_BUTTON and name == found["want"]:
+        # Several buttons may have the name (a hidden bar's and a page's): one on the screen
+        # is the one reported.
         states = node.get_state_set()
-        found["found"] = True
-        found["focusable"] = states.contains(Atspi.StateType.FOCUSABLE)
-        found["focused"] = states.contains(Atspi.StateType.FOCUSED)
-        found["showing"] = states.contains(Atspi.StateType.SHOWING)
+        showing = states.contains(Atspi.StateType.SHOWING)
+        if not found["found"] or (showing and not found["showing"]):
+            found["found"] = True
+            found["focusable"] = states.contains(Atspi.StateType.FOCUSABLE)
+            found["focused"] = states.contains(Atspi.StateType.FOCUSED)
+            found["showing"] = showing
     for i in range(node.get_child_count()):
         try:
             walk(node.get_child_at_index(i), found, depth + 1)

@@ -43,10 +43,11 @@ def web_processes(program):
 
 
 def wait_button(desktop, button, timeout=60):
+    """The button once it is on the screen (a hidden one may have the same name)."""
     deadline = time.monotonic() + timeout
     while True:
         found = probe(desktop, button)
-        if found["found"] or time.monotonic() > deadline:
+        if found["showing"] or time.monotonic() > deadline:
             return found
         time.sleep(0.5)
 
@@ -101,7 +102,7 @@ class CrashedPage(unittest.TestCase):
                     desktop.x("xdotool", "key", "Return")
                     self.assertEqual(desktop.fixture.wait_report("loaded", 20, after=mark),
                                      "https://%s%s" % (e2e_test.APP_HOST, e2e_test.START_PATH))
-                    self.assertFalse(probe(desktop, "Reload")["found"])
+                    self.assertFalse(probe(desktop, "Reload")["showing"])
                     desktop.close_window(window)
                     self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
                 finally:
