@@ -72,6 +72,10 @@ class UserActivation {
 
     // Trusted input landed in `document`, at `place`.
     void input(std::string_view document, const DocumentPlace& place, Clock::time_point now);
+    // Trusted input went to the page and no document has said yet that it landed there:
+    // its report is on its way, or it landed where no report comes from (a frame where no
+    // script runs). Until one does, no document has the act: the last one named has not.
+    void input_unnamed() noexcept;
     // The focus moved into or out of `document`: its focus and blur handlers run in the
     // act of the document the input landed in.
     void focus_moved(std::string_view document);
@@ -142,6 +146,10 @@ inline void UserActivation::input(std::string_view document, const DocumentPlace
     at_ = now;
     consumed_ = false;
     others_focus_moved_ = false;
+}
+
+inline void UserActivation::input_unnamed() noexcept {
+    *this = UserActivation{};
 }
 
 inline void UserActivation::focus_moved(std::string_view document) {

@@ -433,23 +433,27 @@ class Downloads(DownloadRun):
         # link that a server redirect turns into a download, and a link with a download
         # attribute; the frame's script clicks that link; the user leaves the frame's
         # field by a click on the application, or on the field of another frame, whose
-        # gesture the field's blur handler borrows to download (through a redirect); the
-        # user clicks a sandboxed frame (no allow-downloads).
+        # gesture the field's blur handler borrows to download (through a redirect), or on
+        # a frame where no script runs, which reports nothing, while the frame's other
+        # field downloads straight away; the user clicks a sandboxed frame (no
+        # allow-downloads).
         rows = [
             ("frame", "click link", "from-frame.txt"),
             ("frame", "click save", "from-attribute.txt"),
             ("frame", "script save", None),
             ("frame", "borrow", None),
             ("frame", "borrow from a frame", None),
+            ("frame", "borrow from a frame without script", None),
             ("sandboxed", "click link", None),
         ]
         frame_top = {"frame": 200, "sandboxed": 340}
         # Across the frame: the link, the link with a download attribute, the field.
         across = {"click link": 60, "click save": 190, "borrow": 320,
-                  "borrow from a frame": 320}
+                  "borrow from a frame": 320, "borrow from a frame without script": 450}
         # Where the click that the blur handler borrows lands.
         elsewhere = {"borrow": (100, 50),  # the application's text field
-                     "borrow from a frame": (across["borrow"], frame_top["sandboxed"] + 50)}
+                     "borrow from a frame": (across["borrow"], frame_top["sandboxed"] + 50),
+                     "borrow from a frame without script": (610, frame_top["frame"] + 50)}
 
         def click(x, y):
             self.desktop.x("xdotool", "mousemove", str(ORIGIN[0] + x), str(ORIGIN[1] + y),

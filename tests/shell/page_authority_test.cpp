@@ -146,5 +146,19 @@ TEST(PageAuthority, AnUnnamedRequestHasNoActOnceAnotherFocusMoved) {
     EXPECT_EQ(activation.unnamed_act(start + milliseconds(100)), Act::none);
 }
 
+// A press whose document has not reported it takes the act from the document named last:
+// it may have landed where nothing reports, while that one's blur handler asks.
+TEST(PageAuthority, AnUnreportedPressLeavesNoDocumentTheAct) {
+    const DocumentPlace frame{.depth = 1, .app_origin = false, .top_origin = false};
+    const Clock::time_point start{std::chrono::seconds(100)};
+    UserActivation activation;
+    activation.input(asking, frame, start);
+    activation.input_unnamed();
+    EXPECT_EQ(activation.act(asking, start), Act::none);
+    EXPECT_EQ(activation.unnamed_act(start), Act::none);
+    activation.input(asking, frame, start);  // its report comes
+    EXPECT_EQ(activation.act(asking, start), Act::fresh);
+}
+
 }  // namespace
 }  // namespace qv::shell

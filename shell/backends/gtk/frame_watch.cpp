@@ -80,6 +80,27 @@ void FrameWatch::committed() noexcept {
     activation_.top_changed();
 }
 
+void FrameWatch::press(const GdkEvent* event) {
+    switch (gdk_event_get_event_type(event)) {
+        case GDK_BUTTON_PRESS:
+        case GDK_TOUCH_BEGIN:
+            break;
+        case GDK_KEY_PRESS:
+            // Not reported: they give no document the act (frame_watch.js).
+            if (event->key.keyval == GDK_KEY_Escape || event->key.is_modifier) return;
+            break;
+        default:
+            return;
+    }
+    activation_.input_unnamed();
+    input_document_.clear();
+    input_in_frame_ = false;
+    frame_focus_moved_ = false;
+    input_frame_navigated_ = false;
+    gesture_borrowed_ = false;
+    frame_started_.clear();
+}
+
 void FrameWatch::input(std::string_view document, std::string_view place, bool in_frame) {
     if (document.size() != token_size) return;
     activation_.input(document, in_frame ? frame_place(place) : DocumentPlace{.depth = 0},

@@ -34,8 +34,17 @@ class FrameWatch {
     [[nodiscard]] const UserActivation& activation() const noexcept { return activation_; }
     [[nodiscard]] UserActivation& activation() noexcept { return activation_; }
 
-    // The last input event went to a frame rather than to the top-level document.
-    [[nodiscard]] bool input_in_frame() const noexcept { return input_in_frame_; }
+    // The window's view got a press (a button, a key, a touch) that the script reports
+    // from the document it lands in. Until that report comes, where the press landed is
+    // unknown, and what the last report named is no longer the user's latest act: the
+    // press may have landed where nothing reports (a frame where no script runs) while a
+    // frame the user clicked earlier borrows it in a blur handler.
+    void press(const GdkEvent* event);
+
+    // The last input event went to the top-level document, which has reported it.
+    [[nodiscard]] bool input_in_top() const noexcept {
+        return !input_in_frame_ && !input_document_.empty();
+    }
     // Since the last input event, the focus moved into or out of a frame: what runs now
     // may be a frame's focus or blur handler using a gesture made in another document.
     [[nodiscard]] bool frame_focus_moved() const noexcept { return frame_focus_moved_; }

@@ -175,6 +175,9 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     // counts toward the window's minimum size.
     const PrintDialog print(GTK_WINDOW(window_), user_umask);
     shortcuts_ = std::make_unique<Shortcuts>(view_, print);
+    // After the shortcuts: a key they take never reaches the page.
+    for (const char* press : {"button-press-event", "key-press-event", "touch-event"})
+        connections_.emplace_back(view_, press, G_CALLBACK(&WebWindow::on_press), this);
     GtkWidget* layout = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(layout), GTK_WIDGET(view_));
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
@@ -233,6 +236,11 @@ void WebWindow::disconnect() noexcept {
         webkit_user_content_manager_unregister_script_message_handler_in_world(
             content_.get(), bridge_handler, bridge_world);
     }
+}
+
+gboolean WebWindow::on_press(GtkWidget*, GdkEvent* event, gpointer self) {
+    static_cast<WebWindow*>(self)->watch_->press(event);
+    return FALSE;
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -65,6 +65,7 @@ class WebWindow final : public backend::NativeWindow {
     void disconnect() noexcept;
     void release_view_helpers() noexcept;
 
+    static gboolean on_press(GtkWidget*, GdkEvent* event, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

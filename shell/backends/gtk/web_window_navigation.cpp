@@ -33,9 +33,9 @@ DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool i
 }
 
 // The user acted in the top-level document and the navigation carries that act: the
-// engine's gesture flag, with the user's last input not in a frame.
+// engine's gesture flag, with the user's last input reported by the top-level document.
 bool user_acted_in_top(bool user_gesture, const FrameWatch& watch) {
-    return user_gesture && !watch.input_in_frame();
+    return user_gesture && watch.input_in_top();
 }
 
 }  // namespace
