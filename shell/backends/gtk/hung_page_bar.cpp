@@ -122,8 +122,8 @@ gboolean HungPageBar::on_timer(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// F6 takes the keyboard to the bar; pressed again there, it goes on to the permission
-// prompt, if one is shown (its handler comes after this one).
+// F6 takes the keyboard to the bar, unless the permission prompt shows: its handler comes
+// first and takes F6 then.
 gboolean HungPageBar::on_key(GtkWidget* window, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<HungPageBar*>(data);
     if (event->keyval != GDK_KEY_F6 || !gtk_widget_get_visible(self->bar_)) return FALSE;

@@ -183,11 +183,9 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), shortcuts_->find_bar());
     gtk_overlay_add_overlay(GTK_OVERLAY(layout), downloads_->bar());
     // The permission prompt and the hung page's bar sit above the page and its bars, so
-    // they cover none of them, nor each other. The hung page's bar comes first for F6.
+    // they cover none of them, nor each other. The prompt comes first for F6: it is the
+    // one that waits for a decision.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    hung_.emplace(
-        GTK_WINDOW(window_), view_, [this] { reload_hung_page(); },
-        [this] { return permissions_ && permissions_->asking(); });
     if (PermissionStore* store = permissions_of(context)) {
         permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_);
         downloads_->ask_with([this](std::function<void(bool)> answer) {
@@ -199,6 +197,9 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
         });
         gtk_box_pack_start(GTK_BOX(column), permissions_->widget(), FALSE, FALSE, 0);
     }
+    hung_.emplace(
+        GTK_WINDOW(window_), view_, [this] { reload_hung_page(); },
+        [this] { return permissions_ && permissions_->asking(); });
     gtk_box_pack_start(GTK_BOX(column), hung_->widget(), FALSE, FALSE, 0);
     notifications_.emplace(GTK_WINDOW(window_), view_, spec.first_address);
     gtk_box_pack_start(GTK_BOX(column), layout, TRUE, TRUE, 0);
