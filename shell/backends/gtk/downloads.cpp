@@ -238,10 +238,8 @@ Leftovers remove_leftovers(const std::filesystem::path& folder) {
     return result;
 }
 
-Downloads::Downloads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* context,
-                     mode_t user_umask)
-    : window_(window),
-      view_(view),
+Downloads::Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user_umask)
+    : view_(view),
       user_umask_(user_umask),
       cancellable_(adopt(g_cancellable_new())),
       bar_(GTK_WIDGET(view),

@@ -49,7 +49,7 @@ class Downloads {
     // once (false also when the question went unanswered).
     using Ask = std::function<void(std::function<void(bool allowed)> answer)>;
 
-    Downloads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* context, mode_t user_umask);
+    Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user_umask);
     // Downloads still running are cancelled and leave nothing behind.
     ~Downloads();
     Downloads(const Downloads&) = delete;
@@ -110,7 +110,6 @@ class Downloads {
     static gboolean on_sweep(gpointer self);
     static gboolean on_release(gpointer self);
 
-    GtkWindow* window_;
     WebKitWebView* view_;
     mode_t user_umask_;
     HandoffLimiter limiter_;

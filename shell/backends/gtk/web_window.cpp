@@ -162,7 +162,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    downloads_ = std::make_unique<Downloads>(GTK_WINDOW(window_), view_, context, user_umask);
+    downloads_ = std::make_unique<Downloads>(view_, context, user_umask);
     connections_.emplace_back(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy),
                               this);
     connections_.emplace_back(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
