@@ -197,5 +197,17 @@ TEST_F(PermissionStoreTest, FailedWriteKeepsTheAnswerForNowAndTheOldFile) {
     EXPECT_EQ(PermissionStore::load(file_, own).answers().size(), 1u);
 }
 
+TEST_F(PermissionStoreTest, AFileThatCouldNotBeReadIsNeverWrittenOver) {
+    // Something in the file's place that cannot be read as the file (as root, the one such
+    // thing a test can make): the answer holds for the run, the thing stays as it was.
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    auto store = PermissionStore::load(file_, own);
+    EXPECT_TRUE(store.remember("https://a.test", PermissionKind::camera, Answer::allow));
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(store.answer("https://a.test", PermissionKind::camera), Answer::allow);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file_)));
+}
+
 }  // namespace
 }  // namespace qv::shell::gtk

@@ -133,11 +133,15 @@ PermissionStore PermissionStore::load(std::filesystem::path file, std::string ow
     const auto status = std::filesystem::status(store.file_, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         say_ignored(store.file_, "it is not a file");
+        store.unreadable_ = true;
         return store;
     }
     std::ifstream in(store.file_);
     if (!in) {
-        if (errno != ENOENT) say_ignored(store.file_, std::strerror(errno));
+        if (errno != ENOENT) {
+            say_ignored(store.file_, std::strerror(errno));
+            store.unreadable_ = true;
+        }
         return store;
     }
     std::string text;
@@ -157,6 +161,7 @@ PermissionStore PermissionStore::load(std::filesystem::path file, std::string ow
     }
     if (in.bad()) {
         say_ignored(store.file_, "the file could not be read");
+        store.unreadable_ = true;
         return store;
     }
     if (skipped > 0) {
@@ -232,6 +237,8 @@ bool PermissionStore::embargoed(std::string_view origin, PermissionKind kind,
 }
 
 Result<void> PermissionStore::save() const {
+    if (unreadable_)
+        return fail("not writing over " + file_.string() + ", which could not be read");
     std::string text;
     for (const auto& [key, answer] : answers_) {
         text += answer == Answer::allow ? "allow " : "block ";

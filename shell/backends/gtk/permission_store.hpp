@@ -92,6 +92,9 @@ class PermissionStore {
     std::set<Key, std::less<>> said_;
     // Lines of the file this version does not use, as they were.
     std::vector<std::string> unused_lines_;
+    // The file is there but could not be read: answers hold for this run only, and the
+    // file is never written over with what little this run knows.
+    bool unreadable_ = false;
 };
 
 }  // namespace qv::shell::gtk
