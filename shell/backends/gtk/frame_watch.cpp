@@ -56,10 +56,11 @@ FrameWatch::~FrameWatch() {
         content_, names::watch_handler, world_);
 }
 
-bool FrameWatch::started_by_top_origin(std::string_view address, std::int64_t now) {
+bool FrameWatch::started_by_top_origin(std::string_view address, bool user_gesture,
+                                       std::int64_t now) {
     if (!started_.take(address, now)) return false;
     return !nested_in_foreign() ||
-           (activation_.place().depth == 0 &&
+           (user_gesture && activation_.place().depth == 0 &&
             activation_.unnamed_act(std::chrono::steady_clock::now()) == Act::fresh);
 }
 

@@ -66,8 +66,9 @@ class FrameWatch {
     // answer uses that report up). The Navigation API does not say which document of that
     // origin did: once a frame of it sits under a frame of another origin, where that
     // frame may make it act, the report is taken as the top-level document's own only in
-    // the user's act in the top-level document.
-    [[nodiscard]] bool started_by_top_origin(std::string_view address, std::int64_t now);
+    // the user's act in the top-level document, carried by the navigation (`user_gesture`).
+    [[nodiscard]] bool started_by_top_origin(std::string_view address, bool user_gesture,
+                                             std::int64_t now);
     // A frame of the top-level document's origin under a frame of another is in the page.
     [[nodiscard]] bool nested_in_foreign() const noexcept {
         return !nested_.empty() || nested_overflow_;

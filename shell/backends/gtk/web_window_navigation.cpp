@@ -33,9 +33,10 @@ DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool i
 }
 
 // The user acted in the top-level document and the navigation carries that act: the
-// engine's gesture flag, with the user's last input reported by the top-level document.
+// engine's gesture flag, with the user's last input reported by the top-level document
+// and no frame's focus moved since (a frame's focus or blur handler runs in that act).
 bool user_acted_in_top(bool user_gesture, const FrameWatch& watch) {
-    return user_gesture && watch.input_in_top();
+    return user_gesture && watch.input_in_top() && !watch.frame_focus_moved();
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     }
     const bool shells_own =
         by_engine(action) || std::exchange(shells_load_, std::string()) == address;
-    const bool by_top_document = shells_own || watch_->started_by_top_origin(address, now);
+    const bool by_top_document =
+        shells_own || watch_->started_by_top_origin(address, user_gesture, now);
     const bool input_in_frame = watch_->started_by_input_frame(address, now);
     const backend::NavigationFacts facts{.frame = backend::NavigatingFrame::unknown,
                                          .user_gesture = user_gesture,
