@@ -187,14 +187,6 @@ TEST(PageDownloads, OneWithoutTheUserThenAsks) {
           {"allow", 0, Verdict::go},
           {"download", 0, Verdict::go},
           {"download", 0, Verdict::ask}}},
-        {"a page that navigates itself, no press between, gets no new free download",
-         {{"download", 0, Verdict::go},
-          {"self navigation", 0, Verdict::go},
-          {"download", 0, Verdict::ask},
-          {"block", 0, Verdict::go},
-          {"self navigation", 0, Verdict::go},
-          {"download", 0, Verdict::ask},
-          {"download", 5, Verdict::go}}},
     };
     for (const Case& c : cases) {
         PageDownloads page;
@@ -206,7 +198,7 @@ TEST(PageDownloads, OneWithoutTheUserThenAsks) {
             } else if (what == "allow" || what == "block") {
                 page.answered(what == "allow");
             } else {
-                page.new_page(/*user_pressed=*/what == "new page");
+                page.new_page();
             }
             ++index;
         }

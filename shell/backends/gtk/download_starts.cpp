@@ -85,10 +85,8 @@ void PageDownloads::answered(bool allowed) {
     if (answer_ == Answer::asking) answer_ = allowed ? Answer::allowed : Answer::blocked;
 }
 
-void PageDownloads::new_page(bool user_pressed) {
-    const bool free_one_used = free_one_used_ && !user_pressed;
+void PageDownloads::new_page() {
     *this = PageDownloads();
-    free_one_used_ = free_one_used;
 }
 
 }  // namespace qv::shell::gtk

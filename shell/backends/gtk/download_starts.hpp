@@ -94,10 +94,8 @@ class PageDownloads {
     [[nodiscard]] Verdict download(UserAct act);
     // The user's answer to the question asked (false also when it went unanswered).
     void answered(bool allowed);
-    // A new top-level document: what the old one was allowed is over. Its download without
-    // an act comes back only when the user pressed something since the last document came
-    // (`user_pressed`): a page that navigates itself over and over gets no new one each time.
-    void new_page(bool user_pressed = true);
+    // A new top-level document: what the old one was allowed is over.
+    void new_page();
 
   private:
     enum class Answer { none, asking, allowed, blocked };

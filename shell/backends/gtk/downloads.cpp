@@ -575,8 +575,7 @@ void Downloads::on_shown(GObject* bus, GAsyncResult* result, gpointer data) {
 // waiting for an answer get none.
 void Downloads::page_gone() {
     ++page_number_;
-    page_.new_page(input_count_ != input_count_at_page_);
-    input_count_at_page_ = input_count_;
+    page_.new_page();
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& entry = *it++;
         if (!entry.waiting) continue;

@@ -120,8 +120,6 @@ class Downloads {
     std::uint64_t page_number_ = 0;
     // The user's presses on the view so far: the number of the latest act.
     UserAct input_count_ = 0;
-    // input_count_ when the last top-level document came.
-    UserAct input_count_at_page_ = 0;
     Ask ask_;
     GObjectPtr<GCancellable> cancellable_;
     DownloadBar bar_;
