@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "gobject_ptr.hpp"
-#include "pinch_guard.hpp"
+#include "support/gobject_ptr.hpp"
+#include "window/pinch_guard.hpp"
 
 namespace {
 

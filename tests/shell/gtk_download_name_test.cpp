@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "download_name.hpp"
+#include "downloads/download_name.hpp"
 
 namespace qv::shell::gtk {
 namespace {

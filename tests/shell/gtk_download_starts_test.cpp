@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "download_starts.hpp"
+#include "downloads/download_starts.hpp"
 
 namespace qv::shell::gtk {
 namespace {

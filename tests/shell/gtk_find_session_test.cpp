@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "find_session.hpp"
+#include "find/find_session.hpp"
 
 namespace qv::shell::gtk {
 namespace {

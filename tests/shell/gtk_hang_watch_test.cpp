@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hang_watch.hpp"
+#include "recovery/hang_watch.hpp"
 
 namespace qv::shell::gtk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "offline_page.hpp"
+#include "recovery/offline_page.hpp"
 
 namespace qv::shell::gtk {
 namespace {

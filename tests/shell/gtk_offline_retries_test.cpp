@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "offline_retries.hpp"
+#include "recovery/offline_retries.hpp"
 
 namespace qv::shell::gtk {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "permission_arming.hpp"
-#include "permission_prompt.hpp"
+#include "permissions/permission_arming.hpp"
+#include "permissions/permission_prompt.hpp"
 
 namespace qv::shell::gtk {
 namespace {

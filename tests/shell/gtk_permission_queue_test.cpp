@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "permission_queue.hpp"
+#include "permissions/permission_queue.hpp"
 
 namespace qv::shell::gtk {
 namespace {

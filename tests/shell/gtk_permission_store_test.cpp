@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "permission_store.hpp"
+#include "permissions/permission_store.hpp"
 
 namespace qv::shell::gtk {
 namespace {

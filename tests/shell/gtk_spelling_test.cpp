@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "spelling.hpp"
+#include "profile/spelling.hpp"
 
 namespace qv::shell::gtk {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "translate.hpp"
+#include "profile/translate.hpp"
 
 namespace qv::shell::gtk {
 namespace {

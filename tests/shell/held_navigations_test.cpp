@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "held_navigations.hpp"
+#include "navigation/held_navigations.hpp"
 
 namespace qv::shell::gtk::held {
 namespace {

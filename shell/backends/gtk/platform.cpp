@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "backend.hpp"
-#include "gobject_ptr.hpp"
-#include "launch.hpp"
-#include "permission_profile.hpp"
-#include "permission_prompt.hpp"
-#include "profile.hpp"
-#include "theme.hpp"
-#include "translate.hpp"
-#include "web_window.hpp"
+#include "desktop/launch.hpp"
+#include "permissions/permission_profile.hpp"
+#include "permissions/permission_prompt.hpp"
+#include "profile/profile.hpp"
+#include "profile/translate.hpp"
+#include "support/gobject_ptr.hpp"
+#include "window/theme.hpp"
+#include "window/web_window.hpp"
 
 namespace qv::shell::backend {
 

@@ -1,0 +1,89 @@
+// A page's notifications on the desktop, through the desktop's notification service
+// (org.freedesktop.Notifications, the Desktop Notifications Specification) over the session
+// bus, with the program's name and icon. One from a page of another origin than the
+// application's own names that origin on its body's first line; the title goes out as
+// plain text, the body escaped (the specification lets a service read the body as
+// markup). Clicking one raises the window and fires the page's onclick; one closed on the
+// desktop fires the page's onclose; one the page closes leaves the desktop, and so do all
+// of a page that is gone (another document, a crashed web process, the window closed).
+// With no service on the bus, nothing is shown and that is said once on standard error.
+//
+// A page decides how many notifications it makes: a window keeps at most `max_live` on the
+// desktop (a new one closes the oldest) and shows them at a bounded rate; what it drops is
+// said once.
+#pragma once
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "handoff_limiter.hpp"
+#include "support/gobject_ptr.hpp"
+#include "support/signal_connection.hpp"
+
+namespace qv::shell::gtk {
+
+class DesktopNotifications {
+  public:
+    static constexpr std::size_t max_live = 8;
+    // A burst of notifications, then one a second: more than a person reads.
+    static constexpr HandoffLimits rate{.burst = 8, .per_second = 1, .repeat_window = {}};
+
+    // `app_address`: the application's first address, whose origin is the application's.
+    DesktopNotifications(GtkWindow* window, WebKitWebView* view, std::string_view app_address);
+    ~DesktopNotifications();
+    DesktopNotifications(const DesktopNotifications&) = delete;
+    DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+  private:
+    struct Live {
+        GObjectPtr<WebKitNotification> page;
+        // The service's id; 0 until it answered Notify.
+        std::uint32_t desktop_id = 0;
+        SignalConnection closed;
+    };
+
+    bool connect_bus();
+    void show(WebKitNotification* notification);
+    void shown(WebKitNotification* notification, GVariant* reply);
+    void failed(WebKitNotification* notification, const GError* error);
+    void page_closed(WebKitNotification* notification);
+    void desktop_signal(const char* name, GVariant* parameters);
+    void close_on_desktop(std::uint32_t desktop_id);
+    void page_gone();
+    void say_once(bool& said, const std::string& line);
+    std::deque<Live>::iterator find_page(WebKitNotification* notification);
+    std::deque<Live>::iterator find_desktop(std::uint32_t desktop_id);
+
+    static gboolean on_show(WebKitWebView*, WebKitNotification* notification, gpointer self);
+    static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void on_page_closed(WebKitNotification* notification, gpointer self);
+    static void on_notify_reply(GObject* bus, GAsyncResult* result, gpointer data);
+    static void on_desktop_signal(GDBusConnection*, const char* sender, const char* path,
+                                  const char* interface, const char* name, GVariant* parameters,
+                                  gpointer self);
+
+    GtkWindow* window_;
+    std::string app_origin_;
+    // The origin of the document the top-level frame shows (committed), whose
+    // notifications these are.
+    std::string origin_;
+    GObjectPtr<GDBusConnection> bus_;
+    // Cancelled when the window goes, so that no late answer reaches this object.
+    GObjectPtr<GCancellable> cancel_;
+    HandoffLimiter limiter_{rate};
+    std::deque<Live> live_;
+    std::vector<guint> subscriptions_;
+    bool said_no_service_ = false;
+    bool said_dropped_ = false;
+    std::vector<SignalConnection> connections_;
+};
+
+}  // namespace qv::shell::gtk

@@ -1,0 +1,177 @@
+#include "navigation/frame_watch.hpp"
+
+#include <glib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "qv_gtk_scripts.hpp"
+#include "qv_shell_names.hpp"
+#include "support/gobject_ptr.hpp"
+
+namespace qv::shell::gtk {
+
+namespace {
+
+// A document's token: 16 random bytes in hexadecimal (scripts/frame_watch.js).
+constexpr std::size_t token_size = 32;
+
+// A frame's place as its script reports it: "s", "n" or "x", then its depth (frame_watch.js).
+DocumentPlace frame_place(std::string_view said) {
+    DocumentPlace place{.depth = 1, .app_origin = false, .top_origin = false};
+    if (said.empty()) return place;
+    place.top_origin = said[0] == 's' || said[0] == 'n';
+    place.foreign_ancestor = said[0] == 'n';
+    std::size_t depth = 0;
+    for (const char digit : said.substr(1)) {
+        if (digit < '0' || digit > '9' || depth > 1000) return place;
+        depth = depth * 10 + static_cast<std::size_t>(digit - '0');
+    }
+    if (depth > 0) place.depth = depth;
+    return place;
+}
+
+}  // namespace
+
+FrameWatch::FrameWatch(WebKitUserContentManager* content, const char* world)
+    : content_(content),
+      world_(world),
+      message_(content,
+               (std::string("script-message-with-reply-received::") + names::watch_handler).c_str(),
+               G_CALLBACK(&FrameWatch::on_message), this) {
+    const std::string source(scripts::frame_watch);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, names::watch_handler, world);
+}
+
+FrameWatch::~FrameWatch() {
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        content_, names::watch_handler, world_);
+}
+
+bool FrameWatch::started_by_top_origin(std::string_view address, bool user_gesture,
+                                       std::int64_t now) {
+    if (!started_.take(address, now)) return false;
+    return !nested_in_foreign() ||
+           (user_gesture && activation_.place().depth == 0 &&
+            activation_.unnamed_act(std::chrono::steady_clock::now()) == Act::fresh);
+}
+
+bool FrameWatch::started_by_input_frame(std::string_view address, std::int64_t now) {
+    if (!input_in_frame_) return false;
+    std::string key = input_document_;
+    key += address;
+    if (!frame_started_.take(key, now)) return false;
+    input_frame_navigated_ = true;
+    return true;
+}
+
+void FrameWatch::committed() noexcept {
+    started_.clear();
+    frame_started_.clear();
+    nested_.clear();
+    nested_overflow_ = false;
+    activation_.top_changed();
+}
+
+void FrameWatch::press(const GdkEvent* event) {
+    switch (gdk_event_get_event_type(event)) {
+        case GDK_BUTTON_PRESS:
+        case GDK_TOUCH_BEGIN:
+            break;
+        case GDK_KEY_PRESS:
+            // Not reported: they give no document the act (frame_watch.js).
+            if (event->key.keyval == GDK_KEY_Escape || event->key.is_modifier) return;
+            break;
+        default:
+            return;
+    }
+    activation_.input_unnamed();
+    input_document_.clear();
+    input_in_frame_ = false;
+    frame_focus_moved_ = false;
+    input_frame_navigated_ = false;
+    gesture_borrowed_ = false;
+    frame_started_.clear();
+}
+
+void FrameWatch::input(std::string_view document, std::string_view place, bool in_frame) {
+    if (document.size() != token_size) return;
+    activation_.input(document, in_frame ? frame_place(place) : DocumentPlace{.depth = 0},
+                      std::chrono::steady_clock::now());
+    if (document != input_document_) {
+        input_document_ = document;
+        input_frame_navigated_ = false;
+        gesture_borrowed_ = false;
+        // What the frame of earlier input started is no longer the user's doing.
+        frame_started_.clear();
+    }
+    input_in_frame_ = in_frame;
+    frame_focus_moved_ = false;
+}
+
+// Only the input's frame's reports are kept, so that other frames cannot crowd them out;
+// a link's navigation may be reported twice (its click, then "navigate"), and counts once.
+void FrameWatch::frame_navigates(std::string_view document, std::string_view address) {
+    if (!input_in_frame_ || document != input_document_) return;
+    std::string key(document);
+    key += address;
+    const std::int64_t now = g_get_monotonic_time();
+    (void)frame_started_.take(key, now);
+    (void)frame_started_.add(std::move(key), Nothing{}, now, /*evict=*/true);
+}
+
+gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
+                                WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<FrameWatch*>(data);
+    // The script waits for no answer; the engine wants one all the same.
+    GObjectPtr<JSCValue> nothing = adopt(jsc_value_new_undefined(jsc_value_get_context(message)));
+    webkit_script_message_reply_return_value(reply, nothing.get());
+    if (!jsc_value_is_string(message)) return TRUE;
+    GCharPtr text(jsc_value_to_string(message));
+    if (!text) return TRUE;
+    std::string_view said(text.get());
+    const auto take_prefix = [&said](std::string_view prefix) {
+        if (!said.starts_with(prefix)) return false;
+        said.remove_prefix(prefix.size());
+        return true;
+    };
+    if (take_prefix(names::watch_input_top)) {
+        self->input(said, {}, /*in_frame=*/false);
+    } else if (take_prefix(names::watch_input_frame)) {
+        if (said.size() >= token_size) {
+            self->input(said.substr(0, token_size), said.substr(token_size), /*in_frame=*/true);
+        }
+    } else if (take_prefix(names::watch_frame_navigate)) {
+        if (said.size() > token_size) {
+            self->frame_navigates(said.substr(0, token_size), said.substr(token_size));
+        }
+    } else if (take_prefix(names::watch_frame_focus)) {
+        self->frame_focus_moved_ = true;
+        self->activation_.focus_moved(said);
+    } else if (take_prefix(names::watch_nested)) {
+        if (said.size() != token_size) return TRUE;
+        if (self->nested_.size() < max_nested) {
+            self->nested_.emplace(said);
+        } else {
+            self->nested_overflow_ = true;
+        }
+    } else if (take_prefix(names::watch_nested_gone)) {
+        if (const auto found = self->nested_.find(said); found != self->nested_.end()) {
+            self->nested_.erase(found);
+        }
+    } else if (take_prefix(names::watch_navigate)) {
+        (void)self->started_.add(std::string(said), Nothing{}, g_get_monotonic_time(),
+                                 /*evict=*/true);
+    }
+    return TRUE;
+}
+
+}  // namespace qv::shell::gtk

@@ -1,0 +1,117 @@
+#include "recovery/offline_recovery.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "qv/url/url.hpp"
+
+#include "recovery/product_page.hpp"
+#include "support/e2e_probe.hpp"
+
+namespace qv::shell::gtk {
+
+namespace {
+
+// The serialised origin of `address`; empty when it does not parse or its origin is
+// opaque, which matches no other.
+std::string origin_of(std::string_view address) {
+    const auto parsed = url::parse(address);
+    if (!parsed) return {};
+    std::string origin = parsed->origin();
+    return origin == "null" ? std::string() : origin;
+}
+
+}  // namespace
+
+OfflineRecovery::OfflineRecovery(WebKitWebView* view, std::string_view app_address)
+    : view_(retain(view)),
+      monitor_(retain(g_network_monitor_get_default())),
+      settings_(retain(gtk_settings_get_default())),
+      app_origin_(origin_of(app_address)) {
+    if (monitor_) {
+        connections_.emplace_back(monitor_.get(), "network-changed",
+                                  G_CALLBACK(&OfflineRecovery::on_network_changed), this);
+    }
+    if (settings_) {
+        for (const char* setting :
+             {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name"}) {
+            connections_.emplace_back(settings_.get(), setting,
+                                      G_CALLBACK(&OfflineRecovery::on_theme_changed), this);
+        }
+    }
+    connections_.emplace_back(view_.get(), "load-changed",
+                              G_CALLBACK(&OfflineRecovery::on_load_changed), this);
+}
+
+bool OfflineRecovery::own_origin(const char* uri) const {
+    return !app_origin_.empty() && origin_of(uri) == app_origin_;
+}
+
+bool OfflineRecovery::load_failed(const char* uri, const GError* error) {
+    const LoadFailure failure = classify_load_failure(error);
+    if (failure == LoadFailure::none || uri == nullptr || !own_origin(uri)) {
+        retries_.stopped();
+        return false;
+    }
+    retries_.failed({.uri = uri,
+                     .failure = failure,
+                     .reason = error->message != nullptr ? error->message : ""});
+    return true;
+}
+
+void OfflineRecovery::committed() {
+    retries_.committed();
+}
+
+void OfflineRecovery::show_page(const FailedLoad& failed) {
+    const char* product = g_get_application_name();
+    const std::string page = offline_page_html({.product_name = product ? product : "",
+                                                .failure = failed.failure,
+                                                .reason = failed.reason,
+                                                .dark = desktop_is_dark(settings_.get())});
+    // The page stands in for the failed address: it is the document of that address in
+    // history, and reloading it loads the address again.
+    webkit_web_view_load_alternate_html(view_.get(), page.c_str(), failed.uri.c_str(),
+                                        failed.uri.c_str());
+}
+
+void OfflineRecovery::arm(unsigned milliseconds) {
+    timer_.set(g_timeout_add(milliseconds, &OfflineRecovery::on_timer, this));
+}
+
+void OfflineRecovery::disarm() {
+    timer_.reset();
+}
+
+void OfflineRecovery::reload() {
+    e2e_probe("offline", "tried again by itself");
+    own_reload_coming_ = true;
+    webkit_web_view_reload(view_.get());
+}
+
+gboolean OfflineRecovery::on_timer(gpointer data) {
+    auto* self = static_cast<OfflineRecovery*>(data);
+    self->timer_.forget();
+    self->retries_.timer(g_get_monotonic_time());
+    return G_SOURCE_REMOVE;
+}
+
+void OfflineRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+    if (available)
+        static_cast<OfflineRecovery*>(data)->retries_.network_available(g_get_monotonic_time());
+}
+
+void OfflineRecovery::on_theme_changed(GObject*, GParamSpec*, gpointer data) {
+    static_cast<OfflineRecovery*>(data)->retries_.theme_changed();
+}
+
+void OfflineRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_STARTED) return;
+    auto* self = static_cast<OfflineRecovery*>(data);
+    // Test builds tell the page's own loads over it (its button) from the tries above.
+    if (!std::exchange(self->own_reload_coming_, false) && self->retries_.page_is_document())
+        e2e_probe("offline", "the page loaded again");
+    self->retries_.started();
+}
+
+}  // namespace qv::shell::gtk
