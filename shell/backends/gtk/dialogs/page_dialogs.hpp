@@ -8,7 +8,7 @@
 // landed in, and none at all once another frame's focus moved in it (that frame's focus
 // or blur handler may be the one asking): the user's next click or key is. A frame of
 // another origin than the top document has no print() at all (the web-process extension,
-// web_extension/frame_print.cpp), so an act in one prints nothing. The engine's own file
+// web_process/frame_print.cpp), so an act in one prints nothing. The engine's own file
 // choosers and colour pickers are already transient for the view's window, and its
 // authentication prompts (authentication.hpp) and script dialogs are drawn inside the
 // view.

@@ -15,7 +15,7 @@ namespace qv::shell::gtk {
 
 namespace {
 
-// A document's token: 16 random bytes in hexadecimal (scripts/frame_watch.js).
+// A document's token: 16 random bytes in hexadecimal (navigation/frame_watch.js).
 constexpr std::size_t token_size = 32;
 
 // A frame's place as its script reports it: "s", "n" or "x", then its depth (frame_watch.js).

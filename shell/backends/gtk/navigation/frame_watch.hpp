@@ -1,4 +1,4 @@
-// What the shell's script in every frame (scripts/frame_watch.js) reports of a window's
+// What the shell's script in every frame (navigation/frame_watch.js) reports of a window's
 // view: in which document the user's last input landed and where that document sits
 // (which makes the window's user activation, page_authority.hpp), whether a frame's focus
 // moved since, the navigations that a frame's document started of its own frame, and the
@@ -98,7 +98,7 @@ class FrameWatch {
     std::set<std::string, std::less<>> nested_;
     bool nested_overflow_ = false;
     UserActivation activation_;
-    // The token of the document that the last input event went to (scripts/frame_watch.js).
+    // The token of the document that the last input event went to (navigation/frame_watch.js).
     std::string input_document_;
     held::Table<Nothing> started_;
     // Token and address of the navigations that the input's frame started.

@@ -1,5 +1,5 @@
 // Navigations held back: shared by the UI process (web_window_navigation.cpp) and the
-// web-process extension (web_extension/navigation_guard.cpp), which must agree on the
+// web-process extension (web_process/navigation_guard.cpp), which must agree on the
 // message, the scheme and the limits.
 //
 // When the UI process cancels a navigation without knowing whether the top-level
