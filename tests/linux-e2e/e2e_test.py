@@ -471,13 +471,17 @@ class MainWindow(ProgramRun):
             ("click-mail", "mailto:someone@example.com?subject=hello"),
             ("click-tel", "tel:+491234567"),
         ]
-        for action, address in cases:
+        for number, (action, address) in enumerate(cases):
             with self.subTest(action=action):
+                # More hand-offs than a burst at once would be rate limited; a fast machine
+                # makes them all within the time the allowance takes to refill by one.
+                if number and number % LIMITS["BURST"] == 0:
+                    self.desktop.wait_allowance()
                 self.fixture.act(action)
                 self.desktop.wait_opened(address)
         # An http address the user navigates to with a click is handed off, and so is one
         # the application's own document navigates to by itself.
-        self.desktop.wait_allowance()  # the five hand-offs above used the burst allowance
+        self.desktop.wait_allowance()  # the hand-offs above used the burst allowance
         self.desktop.click(self.window, 1280 - 100, 840 - 30)
         self.desktop.wait_opened("http://%s/clicked.html" % FOREIGN_HOST)
         self.fixture.act("goto-http")
