@@ -17,30 +17,58 @@ foreach(icon IN LISTS qv_app_config_ICONS)
 endforeach()
 
 if(WIN32)
-    # The release artefacts in the build tree's root: the executable and its installer.
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(sign "")
+    if(QV_SIGNING_CONFIG)
+        set(sign "${Python3_EXECUTABLE}" "${QV_SIGN_SCRIPT}" --config "${QV_SIGNING_CONFIG}")
+    endif()
+
+    # The release artefacts in the build tree's root: the executable (the finalised
+    # program, then signed) and its installer.
     set(QV_RELEASE_EXE "${CMAKE_BINARY_DIR}/${QV_PKG_NAME}.exe")
+    set(sign_exe "")
+    if(sign)
+        set(sign_exe COMMAND ${sign} "${QV_RELEASE_EXE}")
+    endif()
     add_custom_command(OUTPUT "${QV_RELEASE_EXE}"
         COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${QV_PKG_TARGET}>" "${QV_RELEASE_EXE}"
-        DEPENDS ${QV_PKG_TARGET} "$<TARGET_FILE:${QV_PKG_TARGET}>"
+        ${sign_exe}
+        DEPENDS ${QV_PKG_TARGET} "$<TARGET_FILE:${QV_PKG_TARGET}>" ${QV_SIGNING_CONFIG}
         VERBATIM)
 
     # The installer's runtime check: the program's own search for the WebView2 runtime.
     add_executable(qv_runtime_check "${CMAKE_CURRENT_LIST_DIR}/windows/runtime_check.cpp")
     target_link_libraries(qv_runtime_check PRIVATE qv_win32_backend_internals qv_warnings)
-    target_link_options(qv_runtime_check PRIVATE -static -municode -mwindows)
+    target_link_options(qv_runtime_check PRIVATE -static -municode -mwindows -s
+        -Wl,--no-insert-timestamp)
     set_target_properties(qv_runtime_check PROPERTIES OUTPUT_NAME runtime-check)
 
+    # How makensis makes the installer, for the build and for the tests that make signed
+    # ones (packaging/windows/make_installer.py).
     find_program(QV_MAKENSIS makensis REQUIRED)
     set(QV_INSTALLER "${CMAKE_BINARY_DIR}/${QV_PKG_NAME}-setup.exe")
+    set(QV_INSTALLER_RECIPE "${CMAKE_BINARY_DIR}/packaging/installer.json")
     set(script "${CMAKE_CURRENT_LIST_DIR}/windows/installer.nsi")
+    set(make_installer "${CMAKE_CURRENT_LIST_DIR}/windows/make_installer.py")
+    file(GENERATE OUTPUT "${QV_INSTALLER_RECIPE}" CONTENT "{
+  \"makensis\": \"${QV_MAKENSIS}\", \"script\": \"${script}\",
+  \"python\": \"${Python3_EXECUTABLE}\", \"sign\": \"${QV_SIGN_SCRIPT}\",
+  \"defines\": {
+    \"PRODUCT_NAME\": \"${QV_PKG_PRODUCT_NAME}\", \"VERSION\": \"${QV_PKG_VERSION}\",
+    \"PACKAGE_NAME\": \"${QV_PKG_NAME}\", \"IDENTIFIER\": \"${qv_app_config_IDENTIFIER}\",
+    \"ICON\": \"${QV_PKG_ICO}\", \"RUNTIME_CHECK\": \"$<TARGET_FILE:qv_runtime_check>\"
+  }
+}
+")
+    set(sign_installer "")
+    if(QV_SIGNING_CONFIG)
+        set(sign_installer --sign-config "${QV_SIGNING_CONFIG}")
+    endif()
     add_custom_command(OUTPUT "${QV_INSTALLER}"
-        COMMAND "${QV_MAKENSIS}" -V2 -WX -NOCD
-            "-DPRODUCT_NAME=${QV_PKG_PRODUCT_NAME}" "-DVERSION=${QV_PKG_VERSION}"
-            "-DPACKAGE_NAME=${QV_PKG_NAME}" "-DIDENTIFIER=${qv_app_config_IDENTIFIER}"
-            "-DEXE=${QV_RELEASE_EXE}" "-DICON=${QV_PKG_ICO}"
-            "-DRUNTIME_CHECK=$<TARGET_FILE:qv_runtime_check>"
-            "-DOUTFILE=${QV_INSTALLER}" "${script}"
-        DEPENDS "${QV_RELEASE_EXE}" "${script}" "${QV_PKG_ICO}" qv_runtime_check
+        COMMAND "${Python3_EXECUTABLE}" "${make_installer}" --recipe "${QV_INSTALLER_RECIPE}"
+            --exe "${QV_RELEASE_EXE}" --out "${QV_INSTALLER}" ${sign_installer}
+        DEPENDS "${QV_RELEASE_EXE}" "${script}" "${make_installer}" "${QV_PKG_ICO}"
+            "${QV_INSTALLER_RECIPE}" qv_runtime_check ${QV_SIGNING_CONFIG}
         COMMENT "Building the installer ${QV_PKG_NAME}-setup.exe"
         VERBATIM)
     add_custom_target(release_artefacts ALL DEPENDS "${QV_RELEASE_EXE}" "${QV_INSTALLER}")
