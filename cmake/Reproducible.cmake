@@ -17,6 +17,19 @@ else()
         if(NOT _qv_git_result EQUAL 0)
             set(_qv_epoch 0)
         endif()
+        # A new commit configures again, so that the time follows it.
+        execute_process(COMMAND "${GIT_EXECUTABLE}" symbolic-ref -q HEAD
+            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+            OUTPUT_VARIABLE _qv_ref OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        foreach(_qv_name IN ITEMS HEAD ${_qv_ref} packed-refs)
+            execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --path-format=absolute
+                    --git-path "${_qv_name}"
+                WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                OUTPUT_VARIABLE _qv_path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+            if(_qv_path AND EXISTS "${_qv_path}")
+                set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_qv_path}")
+            endif()
+        endforeach()
     endif()
 endif()
 if(NOT _qv_epoch MATCHES "^[0-9]+$")
