@@ -59,6 +59,30 @@ def make(folder, password):
     return folder
 
 
+SOFTHSM_MODULE = "/usr/lib/softhsm/libsofthsm2.so"
+
+
+def token(folder, pin):
+    """A SoftHSM token in `folder` holding signer.key: returns the environment that finds
+    it, the PKCS#11 module and the key's URI."""
+    folder = Path(folder)
+    (folder / "tokens").mkdir(parents=True)
+    conf = folder / "softhsm2.conf"
+    conf.write_text(f"directories.tokendir = {folder / 'tokens'}\nobjectstore.backend = file\n"
+                    "log.level = ERROR\n")
+    env = {"SOFTHSM2_CONF": str(conf)}
+    openssl("pkcs8", "-topk8", "-nocrypt", "-in", str(folder.parent / "signer.key"),
+            "-out", "key.pk8", cwd=folder)
+    for command in (["--init-token", "--free", "--label", "qv-test", "--pin", pin,
+                     "--so-pin", pin + "0"],
+                    ["--import", "key.pk8", "--token", "qv-test", "--label", "signer",
+                     "--id", "01", "--pin", pin]):
+        subprocess.run(["softhsm2-util", *command], cwd=folder, env=env, check=True,
+                       capture_output=True)
+    (folder / "key.pk8").unlink()
+    return env, SOFTHSM_MODULE, "pkcs11:token=qv-test;object=signer;type=private"
+
+
 class TimeStampServer:
     """An RFC 3161 server over HTTP (POST application/timestamp-query) for the life of a
     `with` block; `url` is its address and `requests` counts what it answered."""

@@ -49,6 +49,7 @@ def key_forms(pki):
     """(what, signing configuration, environment) for each way a key can be given."""
     clean = {k: v for k, v in os.environ.items() if not k.startswith("QV_SIGN_")}
     p12 = base64.b64encode((pki / "signer.p12").read_bytes()).decode()
+    token_env, module, uri = signing_pki.token(pki / "token", "4711")
     return [
         ("PEM certificate chain and key files",
          {"cert": str(pki / "chain.pem"), "key": str(pki / "signer.key")}, clean),
@@ -60,6 +61,9 @@ def key_forms(pki):
               QV_TEST_KEY=(pki / "signer.key").read_text())),
         ("PKCS#12 in an environment variable, in base64", {"cert": "env:QV_TEST_P12"},
          dict(clean, QV_TEST_P12=p12, QV_SIGN_PASSWORD=PASSWORD)),
+        ("key on a PKCS#11 token (SoftHSM), PIN from QV_SIGN_PASSWORD",
+         {"cert": str(pki / "chain.pem"), "key": uri, "pkcs11_module": module},
+         dict(clean, **token_env, QV_SIGN_PASSWORD="4711")),
     ]
 
 
@@ -79,14 +83,15 @@ def main():
     check = Check()
     unsigned = Path(args.exe).read_bytes()
 
-    for n, (what, config, env) in enumerate(key_forms(pki)):
+    forms = key_forms(pki)
+    for n, (what, config, env) in enumerate(forms):
         copy = work / f"form-{n}.exe"
         copy.write_bytes(unsigned)
         result = sign(args, work / f"form-{n}.json", config, copy, env)
         checked = verify(copy, pki)
         check.that(result.returncode == 0 and checked.returncode == 0 and SIGNER in checked.stdout,
                    f"{what}: signing {result.stderr.strip()}, verify {checked.stdout[-600:]}")
-    what, config, env = key_forms(pki)[1]
+    what, config, env = forms[1]
     copy = work / "wrong-password.exe"
     copy.write_bytes(unsigned)
     result = sign(args, work / "wrong-password.json", config, copy,
@@ -105,7 +110,7 @@ def main():
               "description": args.product_name, "url": "https://example.com/"}
     with signing_pki.TimeStampServer(pki) as tsa:
         config["timestamp_url"] = tsa.url
-        env = key_forms(pki)[0][2]
+        env = forms[0][2]
         result = sign(args, work / "release.json", config, exe, env)
         check.that(result.returncode == 0, f"signing the program: {result.stderr}")
         made = subprocess.run([sys.executable, args.make_installer, "--recipe", args.recipe,
@@ -153,12 +158,20 @@ def main():
             check.that(False, f"signed program: {difference}")
         check.that(PeImage(unsigned).resources() == pe.resources(),
                    "the signed program's resources differ from the unsigned one's")
+        # The README's check of a download against the sources.
+        stripped = work / "signature-removed.exe"
+        subprocess.run(["osslsigncode", "remove-signature", "-in", str(exe), "-out",
+                        str(stripped)], capture_output=True)
+        subprocess.run([sys.executable, str(Path(args.sign).with_name("finalize_pe.py")),
+                        str(stripped)], capture_output=True)
+        check.that(stripped.is_file() and stripped.read_bytes() == unsigned,
+                   "the signed program without its signature, finalised, is not the program")
     shutil.copyfile(pki / "root.pem", release / "root.pem")
     shutil.copyfile(pki / "root.der", release / "root.der")
 
     for failure in check.failures:
         print(failure)
-    print(f"{len(key_forms(pki))} key forms, 2 release files, {len(check.failures)} failure(s)")
+    print(f"{len(forms)} key forms, 2 release files, {len(check.failures)} failure(s)")
     return 1 if check.failures else 0
 
 
