@@ -26,13 +26,14 @@ if(WIN32)
     # The release artefacts in the build tree's root: the executable (the finalised
     # program, then signed) and its installer.
     set(QV_RELEASE_EXE "${CMAKE_BINARY_DIR}/${QV_PKG_NAME}.exe")
-    set(sign_exe "")
     if(sign)
-        set(sign_exe COMMAND ${sign} "${QV_RELEASE_EXE}")
+        set(make_release_exe ${sign} "$<TARGET_FILE:${QV_PKG_TARGET}>" --out "${QV_RELEASE_EXE}")
+    else()
+        set(make_release_exe "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${QV_PKG_TARGET}>"
+            "${QV_RELEASE_EXE}")
     endif()
     add_custom_command(OUTPUT "${QV_RELEASE_EXE}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${QV_PKG_TARGET}>" "${QV_RELEASE_EXE}"
-        ${sign_exe}
+        COMMAND ${make_release_exe}
         DEPENDS ${QV_PKG_TARGET} "$<TARGET_FILE:${QV_PKG_TARGET}>" ${QV_SIGNING_CONFIG}
         VERBATIM)
 
@@ -110,9 +111,14 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/linux/quarvel-desktop.desktop.in" "${d
 configure_file("${CMAKE_CURRENT_LIST_DIR}/linux/metainfo.xml.in" "${metainfo_file}" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/linux/copyright.in" "${dir}/doc/copyright" @ONLY)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/linux/changelog.in" "${dir}/doc/changelog" @ONLY)
-# gzip -n: no name or time in the header, so the same changelog gives the same bytes.
-execute_process(COMMAND gzip -9nc INPUT_FILE "${dir}/doc/changelog"
-    OUTPUT_FILE "${dir}/doc/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+string(TOUPPER "${QV_PKG_NAME}" QV_PKG_MAN_NAME)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/linux/manpage.1.in" "${dir}/man/${QV_PKG_NAME}.1"
+    @ONLY)
+# gzip -n: no name or time in the header, so the same text gives the same bytes.
+foreach(file IN ITEMS doc/changelog "man/${QV_PKG_NAME}.1")
+    execute_process(COMMAND gzip -9nc INPUT_FILE "${dir}/${file}"
+        OUTPUT_FILE "${dir}/${file}.gz" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
 install(TARGETS ${QV_PKG_TARGET} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT app)
 # The backend's web-process extension, where the program looks for it (its target's
@@ -127,6 +133,8 @@ install(FILES "${desktop_file}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applicatio
 install(FILES "${metainfo_file}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT app)
 install(FILES "${dir}/doc/copyright" "${dir}/doc/changelog.gz"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${QV_PKG_NAME}" COMPONENT app)
+install(FILES "${dir}/man/${QV_PKG_NAME}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+    COMPONENT app)
 foreach(pair IN ITEMS "32x32=icons/32x32.png" "128x128=icons/128x128.png"
         "256x256=icons/128x128@2x.png")
     string(REPLACE "=" ";" pair "${pair}")

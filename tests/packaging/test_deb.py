@@ -183,6 +183,7 @@ def main():
     desktop = f"/usr/share/applications/{args.package_name}.desktop"
     metainfo = f"/usr/share/metainfo/{args.identifier}.metainfo.xml"
     docs = [f"/usr/share/doc/{args.package_name}/{name}" for name in ("copyright", "changelog.gz")]
+    docs.append(f"/usr/share/man/man1/{args.package_name}.1.gz")
     icons = {f"/usr/share/icons/hicolor/{size}/apps/{args.package_name}.png": source
              for size, source in ICONS.items()}
     want_files = {binary, desktop, metainfo, *docs, *icons, *args.also}

@@ -2,7 +2,9 @@
 """Signs a finished Windows executable in place with an Authenticode signature (SHA-256),
 through osslsigncode, and time-stamps it (RFC 3161) when the configuration names a server.
 
-Usage: sign_pe.py --config SIGNING.json FILE.exe
+Usage: sign_pe.py --config SIGNING.json FILE.exe [--out SIGNED.exe]
+
+Without --out the file is signed in place.
 
 SIGNING.json (written by the build from its QV_SIGN_* settings, never kept in the sources):
 
@@ -21,8 +23,8 @@ or a PKCS#12 file in base64, so a CI secret never has to be written into the bui
 The password of the PKCS#12 file or key, or the token's PIN, comes from the environment
 variable QV_SIGN_PASSWORD only.
 
-The file is replaced only once its signature verifies; a failure leaves it as it was and
-stops the build.
+The signed file is written only once its signature's digest checks; a failure leaves
+the input as it was, writes nothing and stops the build.
 """
 import argparse
 import base64
@@ -95,7 +97,7 @@ def key_arguments(config, folder):
     return ["-certs", cert_path, "-key", materialise(key, folder, "key")]
 
 
-def sign(config, path):
+def sign(config, path, out):
     tool = config.get("osslsigncode") or "osslsigncode"
     with tempfile.TemporaryDirectory(prefix="qv-sign-") as folder:
         command = [tool, "sign", *key_arguments(config, folder), "-h", "sha256"]
@@ -107,13 +109,13 @@ def sign(config, path):
                 command += [option, config[name]]
         if config.get("timestamp_url"):
             command += ["-ts", config["timestamp_url"]]
-        signed = path.with_name(path.name + ".signing")
+        signed = out.with_name(out.name + ".signing")
         signed.unlink(missing_ok=True)
         command += ["-in", str(path), "-out", str(signed)]
         try:
             run_signing(tool, command, password, signed)
             signed.chmod(path.stat().st_mode)
-            os.replace(signed, path)
+            os.replace(signed, out)
         finally:
             signed.unlink(missing_ok=True)
 
@@ -137,10 +139,11 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--config", required=True)
     parser.add_argument("file")
+    parser.add_argument("--out")
     args = parser.parse_args(argv)
     try:
         config = json.loads(Path(args.config).read_text(encoding="utf-8"))
-        sign(config, Path(args.file))
+        sign(config, Path(args.file), Path(args.out or args.file))
     except (OSError, ValueError, SigningError) as e:
         sys.exit(f"sign_pe.py: {args.file}: {e}")
 
