@@ -1,6 +1,7 @@
 ; Per-user installer of the Windows edition. Built by makensis from the build tree, which
 ; passes: PRODUCT_NAME, VERSION, PACKAGE_NAME, IDENTIFIER, EXE (the built executable),
-; ICON (the .ico of the icon list) and OUTFILE.
+; ICON (the .ico of the icon list) and OUTFILE; and SIGN_COMMAND, the command that signs a
+; file in place, when the release is signed (packaging/windows/make_installer.py).
 ;
 ; Silent use: setup.exe /S installs; uninstall.exe /S removes the program and keeps the
 ; browser profile; uninstall.exe /S /DELETEPROFILE removes the profile as well.
@@ -10,6 +11,16 @@ Target amd64-unicode
 ManifestSupportedOS all
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; Installed files get the time of their installation, not the time the build made them,
+; so that two builds of one commit give the same installer.
+SetDateSave off
+
+!ifdef SIGN_COMMAND
+    ; The uninstaller is signed before it is compressed into the installer, the installer
+    ; once it is written.
+    !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+    !finalize '${SIGN_COMMAND} "%1"' = 0
+!endif
 
 !include MUI2.nsh
 !include FileFunc.nsh

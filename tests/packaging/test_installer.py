@@ -5,6 +5,11 @@ prefix, and checks what it leaves behind.
 Usage: test_installer.py --installer SETUP.exe --exe PROGRAM.exe --recorder RECORDER.exe
            --runtime-check RUNTIME-CHECK.exe
            --product-name NAME --package-name NAME --identifier ID --work DIR
+           --signed-release DIR --trust-probe TRUST-PROBE.exe
+
+--signed-release names what tests/packaging/test_signing.py signed (the program, the
+installer, the root certificate): that installer is installed and uninstalled as well, and
+the signatures of what it installs are checked with osslsigncode and with WinVerifyTrust.
 
 The WebView2 bootstrapper is never fetched from the network: the installer is pointed at
 a local HTTP server that hands out the recorder, which logs how it was started. PowerShell
@@ -30,6 +35,9 @@ EDGE_UPDATE = {
 }
 RUNTIME_ROOT = "qv runtime states"
 ANSWER = "signed-by-microsoft\r\n"
+# WinVerifyTrust's answers (HRESULTs, Microsoft's winerror.h).
+TRUSTED, TRUST_E_NOSIGNATURE, TRUST_E_BAD_DIGEST = 0, 0x800B0100, 0x80096010
+SIGNER = "QUARVEL test signer"
 
 # Machine states of the WebView2 runtime, and whether the program finds a runtime in them
 # (else it shows the missing-runtime dialog). Each state is checked against both the
@@ -135,7 +143,7 @@ class Check:
 def main():
     parser = argparse.ArgumentParser()
     for name in ("installer", "exe", "recorder", "runtime-check", "product-name", "package-name",
-                 "identifier", "work"):
+                 "identifier", "work", "signed-release", "trust-probe"):
         parser.add_argument(f"--{name}", required=True)
     args = parser.parse_args()
 
@@ -152,7 +160,7 @@ def main():
         wine.stop()
     for failure in failures:
         print(failure)
-    print(f"{len(CASES)} install cases, 2 uninstall cases, {len(failures)} failure(s)")
+    print(f"{len(CASES) + 1} install cases, 3 uninstall cases, {len(failures)} failure(s)")
     return 1 if failures else 0
 
 
@@ -180,14 +188,14 @@ def run_cases(args, wine, work, port):
     check = Check()
     exe_name = f"{args.package_name}.exe"
 
-    def install(case, bootstrapper=url):
-        result = wine.run(args.installer, "/S", f"/BOOTSTRAPPER={bootstrapper}", check=False)
+    def install(case, bootstrapper=url, installer=args.installer):
+        result = wine.run(installer, "/S", f"/BOOTSTRAPPER={bootstrapper}", check=False)
         check.that(result.returncode == 0, f"{case}: installer exited {result.returncode}")
 
-    def check_installed(case):
+    def check_installed(case, exe=args.exe):
         installed = install_dir / exe_name
-        check.that(installed.is_file() and installed.read_bytes() == Path(args.exe).read_bytes(),
-                   f"{case}: {installed} missing or not the built executable")
+        check.that(installed.is_file() and installed.read_bytes() == Path(exe).read_bytes(),
+                   f"{case}: {installed} missing or not the executable {exe}")
         check.that((install_dir / "uninstall.exe").is_file(), f"{case}: no uninstaller")
         link = shortcut.read_bytes() if shortcut.is_file() else b""
         check.that(exe_name.encode() in link or exe_name.encode("utf-16-le") in link,
@@ -297,7 +305,52 @@ def run_cases(args, wine, work, port):
     uninstall("uninstall /DELETEPROFILE", "/DELETEPROFILE")
     check.that(not profile.exists(), "uninstall /DELETEPROFILE: the browser profile is left")
 
+    case = "signed installer"
+    signed = Path(args.signed_release)
+    set_runtime_state("per user")
+    install(case, installer=signed / f"{args.package_name}-setup.exe")
+    check_installed(case, exe=signed / exe_name)
+    check_signatures(args, wine, work, signed, install_dir, exe_name, check)
+    uninstall(f"{case}: uninstall")
+
     return check.failures
+
+
+def check_signatures(args, wine, work, signed, install_dir, exe_name, check):
+    """The uninstaller that the signed installer wrote verifies against the test root, and
+    a copy of it changed by one byte does not; WinVerifyTrust sees each signature."""
+    uninstaller = install_dir / "uninstall.exe"
+    tampered = work / "tampered-uninstall.exe"
+    if not uninstaller.is_file():
+        return
+    data = bytearray(uninstaller.read_bytes())
+    data[len(data) // 2] ^= 0x01
+    tampered.write_bytes(data)
+    for path, valid in ((uninstaller, True), (tampered, False)):
+        result = subprocess.run(["osslsigncode", "verify", "-CAfile", str(signed / "root.pem"),
+                                 "-TSA-CAfile", str(signed / "root.pem"), "-in", str(path)],
+                                capture_output=True, text=True)
+        if valid:
+            print(f"$ osslsigncode verify -CAfile root.pem -TSA-CAfile root.pem -in "
+                  f"{path.name} (as installed)\n{result.stdout}")
+        ok = result.returncode == 0 and "Signature verification: ok" in result.stdout
+        check.that(ok == valid, f"osslsigncode verify {path}: exit {result.returncode}, "
+                   f"want {'success' if valid else 'failure'}: {result.stdout[-500:]}")
+
+    wanted = [(signed / f"{args.package_name}-setup.exe", TRUSTED, SIGNER),
+              (install_dir / exe_name, TRUSTED, SIGNER),
+              (uninstaller, TRUSTED, SIGNER),
+              (tampered, TRUST_E_BAD_DIGEST, "-"),
+              (Path(args.recorder), TRUST_E_NOSIGNATURE, "-")]
+    result = wine.run(args.trust_probe, *("Z:" + str(p.resolve()).replace("/", "\\")
+                                          for p, _, _ in wanted), check=False)
+    print(f"WinVerifyTrust under Wine:\n{result.stdout}")
+    lines = [line.split("\t") for line in result.stdout.splitlines() if line.count("\t") == 2]
+    check.that(len(lines) == len(wanted), f"trust probe: {result.stdout}")
+    for (path, code, signer), line in zip(wanted, lines):
+        check.that([int(line[0], 16), line[1]] == [code, signer],
+                   f"WinVerifyTrust {path.name}: {line[0]} {line[1]!r}, want {code:#010x} "
+                   f"{signer!r}")
 
 
 if __name__ == "__main__":

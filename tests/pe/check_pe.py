@@ -2,7 +2,10 @@
 """Checks the shipped Windows executable's resources and file properties and reports every
 difference it finds (exit status 1 if there is any).
 
-Usage: check_pe.py EXE --ico ICON.ico --product-name NAME --version X.Y.Z
+Usage: check_pe.py EXE --ico ICON.ico --product-name NAME --version X.Y.Z [--signed]
+
+--signed: the file is a signed release, whose Authenticode signature (the certificate
+table after the last section) and matching header checksum are all that signing adds.
 """
 import argparse
 import struct
@@ -48,7 +51,7 @@ def _show(value):
     return f"{value:#x}" if isinstance(value, int) and not isinstance(value, bool) else repr(value)
 
 
-def check_file_properties(pe, size, r):
+def check_file_properties(pe, size, r, signed=False):
     r.expect("machine", pe.machine, 0x8664)
     r.expect("Characteristics", pe.characteristics, 0x0022)
     r.expect("subsystem", pe.subsystem, 2)
@@ -59,11 +62,21 @@ def check_file_properties(pe, size, r):
     r.expect("stack commit", pe.stack_commit, 0x1000)
     r.expect("heap reserve", pe.heap_reserve, 0x100000)
     r.expect("heap commit", pe.heap_commit, 0x1000)
-    r.expect("CheckSum", pe.checksum, 0)
-    r.expect("certificate directory", pe.directory(4), (0, 0))
     end = pe.end_of_sections()
-    if size != end:
-        r.fail(f"data after the last section: file is {size} bytes, sections end at {end}")
+    if signed:
+        # The certificate table's "RVA" is a file offset; it starts 8-byte aligned.
+        table, table_size = pe.directory(4)
+        r.expect("CheckSum", pe.checksum, pe.computed_checksum())
+        if table_size == 0:
+            r.fail("no certificate table")
+        elif table != (end + 7) & ~7 or table + table_size != size:
+            r.fail(f"the certificate table ({table_size} bytes at {table}) is not all that "
+                   f"follows the last section (which ends at {end}; the file is {size} bytes)")
+    else:
+        r.expect("CheckSum", pe.checksum, 0)
+        r.expect("certificate directory", pe.directory(4), (0, 0))
+        if size != end:
+            r.fail(f"data after the last section: file is {size} bytes, sections end at {end}")
     for dll in pe.imported_dlls():
         name = dll.lower()
         if name not in WINDOWS_DLLS and not name.startswith("api-ms-win-"):
@@ -186,13 +199,13 @@ def check_manifest(manifest, r):
         r.fail("manifest does not depend on Microsoft.Windows.Common-Controls 6.0.0.0")
 
 
-def check(path, ico_path, product_name, version):
+def check(path, ico_path, product_name, version, signed=False):
     r = Report()
     with open(path, "rb") as f:
         data = f.read()
     try:
         pe = PeImage(data)
-        check_file_properties(pe, len(data), r)
+        check_file_properties(pe, len(data), r, signed)
         leaves = pe.resources()
     except (PeError, struct.error, ValueError) as e:
         r.fail(f"cannot read the PE structure: {e}")
@@ -227,8 +240,9 @@ def main():
     parser.add_argument("--ico", required=True)
     parser.add_argument("--product-name", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--signed", action="store_true")
     args = parser.parse_args()
-    differences = check(args.exe, args.ico, args.product_name, args.version)
+    differences = check(args.exe, args.ico, args.product_name, args.version, args.signed)
     for d in differences:
         print(f"{args.exe}: {d}")
     print(f"{len(differences)} difference(s)")

@@ -63,6 +63,19 @@ class PeImage:
                 return rva - s.virtual_address + s.raw_pointer
         raise PeError(f"RVA {rva:#x} lies in no section")
 
+    def computed_checksum(self):
+        """The image checksum as Windows' CheckSumMappedFile computes it: the file's 16-bit
+        words summed with end-around carry, the CheckSum field counted as 0, plus the
+        file's length."""
+        field = self.e_lfanew + 24 + 64
+        data = bytes(self.data[:field]) + b"\0\0\0\0" + bytes(self.data[field + 4:])
+        if len(data) % 2:
+            data += b"\0"
+        total = sum(struct.unpack(f"<{len(data) // 2}H", data))
+        while total >> 16:
+            total = (total & 0xFFFF) + (total >> 16)
+        return total + len(self.data)
+
     def end_of_sections(self):
         return max((s.raw_pointer + s.raw_size for s in self.sections if s.raw_size), default=0)
 
