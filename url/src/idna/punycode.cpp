@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "position_set.hpp"
+
 namespace qv::url::idna {
 namespace {
 
@@ -67,54 +69,6 @@ void append_number(std::string& output, std::uint32_t q, std::uint32_t bias) {
     output.append(digits, length);
 }
 
-// A Fenwick tree of 0/1 marks over positions 0..size-1: marks set, counted before a
-// position, and found by rank, each in O(log size).
-class PositionSet {
-  public:
-    PositionSet(std::size_t size, bool all_marked) : tree_(size + 1, 0) {
-        if (!all_marked) return;
-        // Node i covers (i - lowbit(i), i]: with every mark set it holds lowbit(i).
-        for (std::size_t i = 1; i <= size; ++i)
-            tree_[i] = static_cast<std::uint32_t>(i & (~i + 1));
-    }
-
-    void mark(std::size_t position) { update(position, 1); }
-    // Adds 2^32 - 1, which is subtracting 1 in the tree's modular arithmetic.
-    void unmark(std::size_t position) { update(position, kMax); }
-
-    // The number of marked positions below `position`.
-    [[nodiscard]] std::uint32_t count_before(std::size_t position) const {
-        std::uint32_t sum = 0;
-        for (std::size_t i = position; i > 0; i -= i & (~i + 1))
-            sum += tree_[i];
-        return sum;
-    }
-
-    // The marked position of rank `rank` (0 for the first); there must be one.
-    [[nodiscard]] std::size_t find(std::uint32_t rank) const {
-        std::size_t node = 0;
-        std::size_t step = 1;
-        while (step * 2 < tree_.size())
-            step *= 2;
-        for (; step > 0; step /= 2) {
-            if (node + step < tree_.size() && tree_[node + step] <= rank) {
-                node += step;
-                rank -= tree_[node];
-            }
-        }
-        // `node` positions precede the one found, so it is its (0-based) position.
-        return node;
-    }
-
-  private:
-    void update(std::size_t position, std::uint32_t delta) {
-        for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1))
-            tree_[i] += delta;
-    }
-
-    std::vector<std::uint32_t> tree_;
-};
-
 // The positions of the non-basic code points of `input`, ordered by code point and then by
 // position (the order in which the RFC's passes reach them). A stable counting sort on 11
 // bits of the code point and then on the 10 above them (code points have 21 bits) for a
@@ -174,7 +128,7 @@ std::vector<std::uint32_t> non_basic_in_order(std::u32string_view input) {
 // NOTE: the RFC's loop passes over the whole input once per distinct code point, which
 // costs length × distinct code points. The same deltas come out here in the same order
 // from one sort: the non-basic code points are visited by value and then by position (the
-// order in which the RFC's passes reach them), and a Fenwick tree over positions counts
+// order in which the RFC's passes reach them), and a set of positions with ranks counts
 // the code points below the current one (the RFC's "c < n" increments) between two
 // occurrences. O(n log n) for any input.
 bool punycode_encode_to(std::u32string_view input, std::string& output) {
@@ -285,9 +239,7 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
     std::u32string output(basic_end + insertions.size(), free);
     PositionSet free_slots(output.size(), true);
     for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) {
-        const std::size_t slot = free_slots.find(it->index);
-        output[slot] = it->code_point;
-        free_slots.unmark(slot);
+        output[free_slots.take(it->index)] = it->code_point;
     }
     std::size_t basic = 0;
     for (char32_t& slot : output) {
