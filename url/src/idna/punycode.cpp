@@ -217,12 +217,15 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
             if (in >= input.size()) return std::nullopt;
             const std::uint32_t digit = decode_digit(input[in++]);
             if (digit >= kBase) return std::nullopt;
-            if (digit > (kMax - i) / w) return std::nullopt;
-            i += digit * w;
+            // In 64 bits, the RFC's overflow tests are comparisons instead of divisions.
+            const std::uint64_t sum = i + std::uint64_t{digit} * w;
+            if (sum > kMax) return std::nullopt;
+            i = static_cast<std::uint32_t>(sum);
             const std::uint32_t t = threshold(k, bias);
             if (digit < t) break;
-            if (w > kMax / (kBase - t)) return std::nullopt;
-            w *= kBase - t;
+            const std::uint64_t weight = std::uint64_t{w} * (kBase - t);
+            if (weight > kMax) return std::nullopt;
+            w = static_cast<std::uint32_t>(weight);
         }
         const auto length = static_cast<std::uint32_t>(basic_end + insertions.size() + 1);
         bias = adapt(i - old_i, length, old_i == 0);
