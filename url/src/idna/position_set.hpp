@@ -12,7 +12,7 @@ namespace qv::url::idna {
 // Marks in a bit set of 64-bit words, under a complete binary tree over the words whose
 // every node holds the number of marks in its left half. Marking, counting the marks
 // before a position, and finding and unmarking the mark of a given rank are each one walk
-// from the root to a word, O(log(size / 64)), and a look at that word.
+// between the root and a word, O(log(size / 64)), and a look at that word.
 // NOTE: a Fenwick tree over the positions costs the same in theory, but it walks six more
 // levels, its table is 32 times the size of the bits (on a label of tens of thousands of
 // code points it leaves the cache), and finding a mark and unmarking it are two walks,
@@ -39,27 +39,22 @@ class PositionSet {
 
     // `position` (below the size) must not be marked.
     void mark(std::size_t position) {
-        std::size_t node = 1;
         const std::size_t word = position / kWordBits;
-        for (std::size_t half = leaves_ / 2; half > 0; half /= 2) {
-            const bool right = (word & half) != 0;
-            left_counts_[node] += right ? 0 : 1;
-            node = 2 * node + (right ? 1 : 0);
-        }
+        // Up from the word: every node it is left of counts one more. Arithmetic rather
+        // than branches, which positions in no order would mispredict.
+        for (std::size_t node = leaves_ + word; node > 1; node /= 2)
+            left_counts_[node / 2] += static_cast<std::uint32_t>(1 - node % 2);
         words_[word] |= bit(position);
     }
 
     // The number of marked positions below `position` (which is below the size).
     [[nodiscard]] std::uint32_t count_before(std::size_t position) const {
-        std::size_t node = 1;
-        std::uint32_t sum = 0;
         const std::size_t word = position / kWordBits;
-        for (std::size_t half = leaves_ / 2; half > 0; half /= 2) {
-            const bool right = (word & half) != 0;
-            sum += right ? left_counts_[node] : 0;
-            node = 2 * node + (right ? 1 : 0);
-        }
-        return sum + popcount(words_[word] & (bit(position) - 1));
+        std::uint32_t sum = popcount(words_[word] & (bit(position) - 1));
+        // Up from the word: the left half of every node it is right of comes before it.
+        for (std::size_t node = leaves_ + word; node > 1; node /= 2)
+            sum += left_counts_[node / 2] * static_cast<std::uint32_t>(node % 2);
+        return sum;
     }
 
     // Unmarks the marked position of rank `rank` (0 for the first), which there must be,
