@@ -14,7 +14,7 @@ SECOND_TRY = Path(__file__).resolve().parents[3] / "tools" / "second-try"
 CREATE_PROCESS = "run-program: CreateProcessW failed: 1359"
 LAUNCHER = "FAIL: the launcher reported no exit code: 'cannot start the program (1359)\\n'"
 WINDOW = ("  Failed to setup app: error encountered during setup hook: Creating the window "
-          "failed: Windows error 1400 (Invalid window handle.)")
+          "failed: Windows error 0 (The operation completed successfully.)")
 REGEDIT = "wine_rig.RigError: wine ('regedit', '/S', 'Z:/tmp/p/tmpa1b2.reg') ended with 1: "
 SHELL_OPEN = '    Which is: "(the handler did not run)"'
 HANDLERS = ("FAIL: no handler ran for 'qv-rec:a%20b', although ShellExecuteExW reported it "
@@ -39,6 +39,9 @@ CASES = [
     ("a crash with no output is not tried again", ["", "ok"], [139, 0], 139, 1, False),
     ("CreateProcessW with another error is not tried again",
      ["run-program: CreateProcessW failed: 2", "ok"], [1, 0], 1, 1, False),
+    ("a window refused for a reason is not tried again",
+     [WINDOW.replace("error 0 (The operation completed successfully.)",
+                     "error 1407 (Cannot find window class.)"), "ok"], [1, 0], 1, 1, False),
     ("regedit that said why is not tried again",
      [REGEDIT + "cannot open the file", "ok"], [1, 0], 1, 1, False),
     ("a handler not started is not tried again",
