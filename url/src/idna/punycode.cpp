@@ -2,6 +2,7 @@
 #include "punycode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -23,16 +24,29 @@ constexpr std::uint32_t kInitialN = 0x80;
 constexpr char kDelimiter = '-';
 constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
 
+// The last term of section 6.1's bias, (base - tmin + 1) * delta / (delta + skew), for
+// every delta the loop before it leaves.
+constexpr std::uint32_t kAdaptedMax = ((kBase - kTMin) * kTMax) / 2;
+constexpr auto kAdaptTail = [] {
+    std::array<std::uint8_t, kAdaptedMax + 1> tail{};
+    for (std::uint32_t delta = 0; delta <= kAdaptedMax; ++delta)
+        tail[delta] = static_cast<std::uint8_t>((kBase - kTMin + 1) * delta / (delta + kSkew));
+    return tail;
+}();
+
 // Section 6.1
+// NOTE: a division by a number only known at run time costs about as much as the rest of
+// a code point's decoding; the delta is mostly below the number of points (the quotient
+// is then 0), and the last division is a table.
 std::uint32_t adapt(std::uint32_t delta, std::uint32_t num_points, bool first_time) {
     delta = first_time ? delta / kDamp : delta / 2;
-    delta += delta / num_points;
+    if (delta >= num_points) delta += delta / num_points;
     std::uint32_t k = 0;
-    while (delta > ((kBase - kTMin) * kTMax) / 2) {
+    while (delta > kAdaptedMax) {
         delta /= kBase - kTMin;
         k += kBase;
     }
-    return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+    return k + kAdaptTail[delta];
 }
 
 std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
