@@ -232,9 +232,11 @@ def run_cases(args, wine, work, port):
 
     def run_case(case, state, shell, reachable, run):
         present = set_runtime_state(state)
-        found = wine.run(args.runtime_check, check=False).returncode == 0
+        search = wine.run(args.runtime_check, check=False)
+        found = search.returncode == 0
         check.that(found == present, f"{case}: the program's search finds a runtime: {found}, "
-                   f"the table says {present}")
+                   f"the table says {present} (exit status {search.returncode}, output "
+                   f"{search.stdout.strip()[-300:]!r})")
         downloaded = not present and reachable
         for suffix in (".out", ".exit"):
             powershell.with_name(powershell.name + suffix).unlink(missing_ok=True)

@@ -120,7 +120,7 @@ class Run:
         self.stderr_path = stderr_path
         self.process = subprocess.Popen(
             ["wine", args.launcher, to_windows_path(stderr_path), to_windows_path(args.exe)],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
     def finish(self, timeout):
         try:

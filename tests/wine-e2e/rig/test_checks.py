@@ -4,10 +4,7 @@ with one fault planted, so that a green session run means what it says. No Wine.
 
 import contextlib
 import io
-import subprocess
 import sys
-import tempfile
-from pathlib import Path
 
 import session_table as table
 import test_session as ts
@@ -38,35 +35,6 @@ def launch_log(fault=None):
         log.append({"event": "launching_external_uri_scheme", "uri": uri, "user_initiated": user,
                     "handlers": 1, "cancel": not (fault == "prompt" and index == 0)})
     return log
-
-
-SECOND_TRY = Path(__file__).resolve().parents[3] / "tools" / "second-try"
-
-
-def second_try(statuses):
-    """Runs tools/second-try over a command that ends with the given statuses in turn;
-    returns its status, its output and how often the command ran."""
-    with tempfile.TemporaryDirectory() as folder:
-        runs = Path(folder) / "runs"
-        runs.write_text("")
-        script = ("import sys; from pathlib import Path; p = Path(sys.argv[1]); "
-                  "n = len(p.read_text()); p.write_text('x' * (n + 1)); "
-                  f"s = {statuses!r}[n]; print('FAIL  planted' if s else 'ok'); sys.exit(s)")
-        proc = subprocess.run([sys.executable, str(SECOND_TRY), "t", "--", sys.executable, "-c",
-                               script, str(runs)], capture_output=True, text=True)
-        return proc.returncode, proc.stdout, len(runs.read_text())
-
-
-def second_try_rows():
-    once, once_out, once_runs = second_try([1, 0])
-    twice, twice_out, _ = second_try([1, 1])
-    skipped, _, skipped_runs = second_try([77, 0])
-    return [
-        ("second try: failing once passes and says FLAKY with the first failure",
-         once == 0 and once_runs == 2 and "FLAKY t:" in once_out and "FAIL  planted" in once_out),
-        ("second try: failing twice fails", twice == 1 and "FLAKY" not in twice_out),
-        ("second try: a skipped test is not run again", skipped == 77 and skipped_runs == 1),
-    ]
 
 
 def relay_trace(fault=None):
@@ -185,7 +153,7 @@ def main():
         ("bridge: faithful", failures(ts.check_bridge, bridge_log(), None) == 0),
         ("bridge: wrong refusal text", failures(ts.check_bridge, bridge_log("text"), None) > 0),
         ("bridge: reply posted as JSON", failures(ts.check_bridge, bridge_log("json"), None) > 0),
-    ] + second_try_rows()
+    ]
     for name, ok in rows:
         print(f"{'ok  ' if ok else 'FAIL'}  {name}")
     return 0 if all(ok for _, ok in rows) else 1

@@ -71,6 +71,7 @@ def main():
     list_file.write_text(json.dumps(addresses), encoding="utf-8")
     proc = prefix.wine(open_addresses, r"C:\qv-addresses.json", timeout=120)
     results = [json.loads(line) for line in proc.stdout.decode().splitlines()]
+    started = {addresses[result["index"]] for result in results if result["ok"]}
     for result in results:
         if not result["ok"]:
             failures.append(f"ShellExecuteExW refused {addresses[result['index']]!r}: "
@@ -97,7 +98,11 @@ def main():
         args = received.pop(command_line, None)
         shown = address if len(address) < 90 else address[:60] + f"... ({len(address)} chars)"
         print(f"{'-' if args is None else len(args):>9}  {shown}")
-        if args is None:
+        if args is None and address in started:
+            # Wine's failure to start a process, which tools/second-try knows by these words.
+            failures.append(f"no handler ran for {address!r}, although ShellExecuteExW "
+                            "reported it started")
+        elif args is None:
             failures.append(f"no handler received {address!r}")
         elif address in SPLITTING:
             if len(args) == 1:

@@ -788,6 +788,12 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
         else:
             check("standard error is empty", program_stderr.strip() == "",
                   program_stderr[-300:])
+    if check.failed:
+        # Why the programs ended, in their own words: also how tools/second-try tells a
+        # process Wine did not start from a failure of the program.
+        print("standard error of the programs (the end):")
+        for line in program_stderr.strip().splitlines()[-20:]:
+            print(f"  {line[:300]}")
     print(f"{check.failed} failed")
     return 1 if check.failed else 0
 

@@ -2,10 +2,13 @@
 #include "punycode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include "position_set.hpp"
 
 namespace qv::url::idna {
 namespace {
@@ -21,16 +24,29 @@ constexpr std::uint32_t kInitialN = 0x80;
 constexpr char kDelimiter = '-';
 constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
 
+// The last term of section 6.1's bias, (base - tmin + 1) * delta / (delta + skew), for
+// every delta the loop before it leaves.
+constexpr std::uint32_t kAdaptedMax = ((kBase - kTMin) * kTMax) / 2;
+constexpr auto kAdaptTail = [] {
+    std::array<std::uint8_t, kAdaptedMax + 1> tail{};
+    for (std::uint32_t delta = 0; delta <= kAdaptedMax; ++delta)
+        tail[delta] = static_cast<std::uint8_t>((kBase - kTMin + 1) * delta / (delta + kSkew));
+    return tail;
+}();
+
 // Section 6.1
+// NOTE: a division by a number only known at run time costs about as much as the rest of
+// a code point's decoding; the delta is mostly below the number of points (the quotient
+// is then 0), and the last division is a table.
 std::uint32_t adapt(std::uint32_t delta, std::uint32_t num_points, bool first_time) {
     delta = first_time ? delta / kDamp : delta / 2;
-    delta += delta / num_points;
+    if (delta >= num_points) delta += delta / num_points;
     std::uint32_t k = 0;
-    while (delta > ((kBase - kTMin) * kTMax) / 2) {
+    while (delta > kAdaptedMax) {
         delta /= kBase - kTMin;
         k += kBase;
     }
-    return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+    return k + kAdaptTail[delta];
 }
 
 std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
@@ -66,54 +82,6 @@ void append_number(std::string& output, std::uint32_t q, std::uint32_t bias) {
     digits[length++] = encode_digit(q);
     output.append(digits, length);
 }
-
-// A Fenwick tree of 0/1 marks over positions 0..size-1: marks set, counted before a
-// position, and found by rank, each in O(log size).
-class PositionSet {
-  public:
-    PositionSet(std::size_t size, bool all_marked) : tree_(size + 1, 0) {
-        if (!all_marked) return;
-        // Node i covers (i - lowbit(i), i]: with every mark set it holds lowbit(i).
-        for (std::size_t i = 1; i <= size; ++i)
-            tree_[i] = static_cast<std::uint32_t>(i & (~i + 1));
-    }
-
-    void mark(std::size_t position) { update(position, 1); }
-    // Adds 2^32 - 1, which is subtracting 1 in the tree's modular arithmetic.
-    void unmark(std::size_t position) { update(position, kMax); }
-
-    // The number of marked positions below `position`.
-    [[nodiscard]] std::uint32_t count_before(std::size_t position) const {
-        std::uint32_t sum = 0;
-        for (std::size_t i = position; i > 0; i -= i & (~i + 1))
-            sum += tree_[i];
-        return sum;
-    }
-
-    // The marked position of rank `rank` (0 for the first); there must be one.
-    [[nodiscard]] std::size_t find(std::uint32_t rank) const {
-        std::size_t node = 0;
-        std::size_t step = 1;
-        while (step * 2 < tree_.size())
-            step *= 2;
-        for (; step > 0; step /= 2) {
-            if (node + step < tree_.size() && tree_[node + step] <= rank) {
-                node += step;
-                rank -= tree_[node];
-            }
-        }
-        // `node` positions precede the one found, so it is its (0-based) position.
-        return node;
-    }
-
-  private:
-    void update(std::size_t position, std::uint32_t delta) {
-        for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1))
-            tree_[i] += delta;
-    }
-
-    std::vector<std::uint32_t> tree_;
-};
 
 // The positions of the non-basic code points of `input`, ordered by code point and then by
 // position (the order in which the RFC's passes reach them). A stable counting sort on 11
@@ -174,7 +142,7 @@ std::vector<std::uint32_t> non_basic_in_order(std::u32string_view input) {
 // NOTE: the RFC's loop passes over the whole input once per distinct code point, which
 // costs length × distinct code points. The same deltas come out here in the same order
 // from one sort: the non-basic code points are visited by value and then by position (the
-// order in which the RFC's passes reach them), and a Fenwick tree over positions counts
+// order in which the RFC's passes reach them), and a set of positions with ranks counts
 // the code points below the current one (the RFC's "c < n" increments) between two
 // occurrences. O(n log n) for any input.
 bool punycode_encode_to(std::u32string_view input, std::string& output) {
@@ -263,12 +231,15 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
             if (in >= input.size()) return std::nullopt;
             const std::uint32_t digit = decode_digit(input[in++]);
             if (digit >= kBase) return std::nullopt;
-            if (digit > (kMax - i) / w) return std::nullopt;
-            i += digit * w;
+            // In 64 bits, the RFC's overflow tests are comparisons instead of divisions.
+            const std::uint64_t sum = i + std::uint64_t{digit} * w;
+            if (sum > kMax) return std::nullopt;
+            i = static_cast<std::uint32_t>(sum);
             const std::uint32_t t = threshold(k, bias);
             if (digit < t) break;
-            if (w > kMax / (kBase - t)) return std::nullopt;
-            w *= kBase - t;
+            const std::uint64_t weight = std::uint64_t{w} * (kBase - t);
+            if (weight > kMax) return std::nullopt;
+            w = static_cast<std::uint32_t>(weight);
         }
         const auto length = static_cast<std::uint32_t>(basic_end + insertions.size() + 1);
         bias = adapt(i - old_i, length, old_i == 0);
@@ -285,9 +256,7 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
     std::u32string output(basic_end + insertions.size(), free);
     PositionSet free_slots(output.size(), true);
     for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) {
-        const std::size_t slot = free_slots.find(it->index);
-        output[slot] = it->code_point;
-        free_slots.unmark(slot);
+        output[free_slots.take(it->index)] = it->code_point;
     }
     std::size_t basic = 0;
     for (char32_t& slot : output) {

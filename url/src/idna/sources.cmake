@@ -3,6 +3,7 @@
 target_sources(qv_url PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/domain_to_ascii.cpp
     ${CMAKE_CURRENT_LIST_DIR}/normalize.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/position_set.hpp
     ${CMAKE_CURRENT_LIST_DIR}/punycode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/unicode_data.cpp
