@@ -381,8 +381,8 @@ class WhoMayAsk(unittest.TestCase):
     def test_borrowed_gesture(self):
         """A frame's focus or blur handler runs inside the user's input in the page that
         moves the focus; its clipboard read is refused without a prompt naming the page.
-        The page's own read on the click that takes the focus out of the frame is refused
-        too, and its next click asks."""
+        The page's own read, or its request for notifications, on the click that takes the
+        focus out of the frame is refused too, and its next click asks."""
         desktop = permissions_desktop()
         try:
             process, window = self.start_with_clipboard(desktop)
@@ -408,18 +408,27 @@ class WhoMayAsk(unittest.TestCase):
                     self.assertEqual(prompts(process), [])
                     self.assertEqual(read_stderr(process).count(refused), count)
             # The focus is in the frame's field: the page's Paste button is refused once,
-            # then asks.
-            for count, seen in ((0, "denied"), (1, "granted: " + COPIED)):
-                mark = desktop.fixture.mark()
-                ask_by_click(desktop, window, "clipboard")
-                if count:
-                    self.assertEqual(len(wait_prompts(process, count)), count)
-                    wait_armed(process)
-                    desktop.x("xdotool", "windowfocus", "--sync", window)
-                    for key in KEYS["allow"]:
-                        desktop.x("xdotool", "key", key)
-                self.assertEqual(desktop.fixture.wait_report("clipboard", after=mark), seen)
-                self.assertEqual(len(prompts(process)), count)
+            # then asks; so is its button that asks for notifications, once the user is back
+            # in the frame's field.
+            shown = 0
+            for kind, seen in (("clipboard", "granted: " + COPIED), ("notifications", "granted")):
+                with self.subTest(page=kind):
+                    if kind != "clipboard":
+                        desktop.click(window, *frame)
+                        desktop.wait_input_over()
+                    for asks in (False, True):
+                        mark = desktop.fixture.mark()
+                        ask_by_click(desktop, window, kind)
+                        if asks:
+                            shown += 1
+                            self.assertEqual(len(wait_prompts(process, shown)), shown)
+                            wait_armed(process)
+                            desktop.x("xdotool", "windowfocus", "--sync", window)
+                            for key in KEYS["allow"]:
+                                desktop.x("xdotool", "key", key)
+                        self.assertEqual(desktop.fixture.wait_report(kind, after=mark),
+                                         seen if asks else "denied")
+                        self.assertEqual(len(prompts(process)), shown)
             desktop.close_window(window)
             self.assertEqual(wait_exit(process), 0)
         finally:
