@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,11 @@ enum class Request {
     chooser,          // the engine's file chooser or colour picker
     sign_in,          // the engine's name-and-password panel for its server
     clipboard_read,   // read the clipboard (the permission prompt asks the user)
+    first_download,   // a download while the document has had none without the user's act
+    later_download,   // a download after that one
+    permission,       // location, camera or microphone (the permission prompt asks the user)
+    notification_permission,  // show notifications (the permission prompt asks the user)
+    notification,             // show one notification on the desktop
 };
 
 enum class Answer {
@@ -84,6 +90,12 @@ class UserActivation {
     // A new top-level document: no act of the old page counts in it.
     void top_changed() noexcept;
 
+    // The act of the document the last input landed in, numbered by the input that made
+    // it (input_unnamed counts them; the documents' reports of one input, several for a
+    // click, are one act); 0 before any and while no document has said it landed there.
+    // A new top-level document does not number afresh: no act of the old page is taken for
+    // one of the new.
+    [[nodiscard]] std::uint64_t number() const noexcept { return document_.empty() ? 0 : number_; }
     // What the act is to `document`.
     [[nodiscard]] Act act(std::string_view document, Clock::time_point now) const noexcept;
     // The document the last input landed in, with its place; empty before any.
@@ -103,6 +115,7 @@ class UserActivation {
     Clock::time_point at_{};
     bool consumed_ = false;
     bool others_focus_moved_ = false;
+    std::uint64_t number_ = 0;
 };
 
 inline Answer judge(Request request, const DocumentPlace& place, Act act) noexcept {
@@ -135,8 +148,36 @@ inline Answer judge(Request request, const DocumentPlace& place, Act act) noexce
         case Request::clipboard_read:
             // The prompt names the top-level document, so only it may ask.
             return only_if(top && acted, Answer::asks);
+        case Request::first_download:
+            // As browsers do: a top-level document gets one download without the user's act
+            // (each act of the user in it starts one more, which uses the act up for
+            // downloads); a frame none, only on the user's act in it.
+            return only_if(top || acted, Answer::allowed);
+        case Request::later_download:
+            // After that the user is asked whether the top-level document may download
+            // several files.
+            if (acted) return Answer::allowed;
+            return only_if(top, Answer::asks);
+        case Request::permission:
+            // The prompt names the top-level document's origin: only documents of that origin
+            // with no frame of another between may ask (the engine refuses the others too).
+            return only_if(place.top_origin && !place.foreign_ancestor, Answer::asks);
+        case Request::notification_permission:
+            // The engine lets a page ask only in the user's act; one that reached the window
+            // in none is a focus or blur handler's, in an act made elsewhere.
+            return only_if(place.top_origin && !place.foreign_ancestor && acted, Answer::asks);
+        case Request::notification:
+            // Shown as the permission for its origin allows (named_by_origin says how).
+            return only_if(place.top_origin && !place.foreign_ancestor, Answer::allowed);
     }
     return Answer::refused;
+}
+
+// Whether what a document at `place` shows outside the page (a notification on the desktop)
+// names the document's origin first: all but the application's own do, so that no site's
+// passes for the application's.
+[[nodiscard]] inline bool named_by_origin(const DocumentPlace& place) noexcept {
+    return !place.own();
 }
 
 inline void UserActivation::input(std::string_view document, const DocumentPlace& place,
@@ -149,7 +190,9 @@ inline void UserActivation::input(std::string_view document, const DocumentPlace
 }
 
 inline void UserActivation::input_unnamed() noexcept {
+    const std::uint64_t number = number_ + 1;
     *this = UserActivation{};
+    number_ = number;
 }
 
 inline void UserActivation::focus_moved(std::string_view document) {
@@ -161,7 +204,9 @@ inline void UserActivation::consume() noexcept {
 }
 
 inline void UserActivation::top_changed() noexcept {
+    const std::uint64_t number = number_;
     *this = UserActivation{};
+    number_ = number;
 }
 
 inline Act UserActivation::act(std::string_view document, Clock::time_point now) const noexcept {

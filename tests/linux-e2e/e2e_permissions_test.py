@@ -381,8 +381,8 @@ class WhoMayAsk(unittest.TestCase):
     def test_borrowed_gesture(self):
         """A frame's focus or blur handler runs inside the user's input in the page that
         moves the focus; its clipboard read is refused without a prompt naming the page.
-        The page's own read on the click that takes the focus out of the frame is refused
-        too, and its next click asks."""
+        The page's own read, or its request for notifications, on the click that takes the
+        focus out of the frame is refused too, and its next click asks."""
         desktop = permissions_desktop()
         try:
             process, window = self.start_with_clipboard(desktop)
@@ -408,18 +408,27 @@ class WhoMayAsk(unittest.TestCase):
                     self.assertEqual(prompts(process), [])
                     self.assertEqual(read_stderr(process).count(refused), count)
             # The focus is in the frame's field: the page's Paste button is refused once,
-            # then asks.
-            for count, seen in ((0, "denied"), (1, "granted: " + COPIED)):
-                mark = desktop.fixture.mark()
-                ask_by_click(desktop, window, "clipboard")
-                if count:
-                    self.assertEqual(len(wait_prompts(process, count)), count)
-                    wait_armed(process)
-                    desktop.x("xdotool", "windowfocus", "--sync", window)
-                    for key in KEYS["allow"]:
-                        desktop.x("xdotool", "key", key)
-                self.assertEqual(desktop.fixture.wait_report("clipboard", after=mark), seen)
-                self.assertEqual(len(prompts(process)), count)
+            # then asks; so is its button that asks for notifications, once the user is back
+            # in the frame's field.
+            shown = 0
+            for kind, seen in (("clipboard", "granted: " + COPIED), ("notifications", "granted")):
+                with self.subTest(page=kind):
+                    if kind != "clipboard":
+                        desktop.click(window, *frame)
+                        desktop.wait_input_over()
+                    for asks in (False, True):
+                        mark = desktop.fixture.mark()
+                        ask_by_click(desktop, window, kind)
+                        if asks:
+                            shown += 1
+                            self.assertEqual(len(wait_prompts(process, shown)), shown)
+                            wait_armed(process)
+                            desktop.x("xdotool", "windowfocus", "--sync", window)
+                            for key in KEYS["allow"]:
+                                desktop.x("xdotool", "key", key)
+                        self.assertEqual(desktop.fixture.wait_report(kind, after=mark),
+                                         seen if asks else "denied")
+                        self.assertEqual(len(prompts(process)), shown)
             desktop.close_window(window)
             self.assertEqual(wait_exit(process), 0)
         finally:
@@ -443,6 +452,10 @@ def wait_drawn(process, count, timeout=30):
     raise AssertionError("the prompt was not drawn %d times" % count)
 
 
+# What the bar says of a click in the moment after it changed.
+IGNORED = "qv-e2e permission: click ignored: the prompt just changed"
+
+
 def no_report(fixture, name, after, wait=1.0):
     """The page's report `name` after the mark, if one comes within `wait` seconds."""
     try:
@@ -454,10 +467,11 @@ def no_report(fixture, name, after, wait=1.0):
 class PromptBySurprise(unittest.TestCase):
     """A page cannot have the user answer its prompt with input meant for something else:
     the second click of a double-click that made the page ask, a click meant for the prompt
-    before it, Tab and Space from the page's field; a page that asks again after every
-    Escape is refused without asking after the third. One run of the program; each test
-    on the page afresh. The camera and the microphone are dismissed twice at most, so that
-    only the location is refused by the third dismissal."""
+    before it or for the question the page switched it for, Tab and Space from the page's
+    field; a page that asks again after every Escape is refused without asking after the
+    third. One run of the program; each test on the page afresh. The camera and the
+    microphone are dismissed twice at most, so that only the location is refused by the
+    third dismissal."""
 
     @classmethod
     def setUpClass(cls):
@@ -502,8 +516,7 @@ class PromptBySurprise(unittest.TestCase):
         late = time.monotonic() - seen
         self.assertLess(late, 0.45, "the machine took too long to click: rerun")
         self.assertIsNone(no_report(self.fixture, "mousedown-camera", mark))
-        self.assertIn("qv-e2e permission: click ignored: the prompt just changed",
-                      self.process_text())
+        self.assertIn(IGNORED, self.process_text())
         # The prompt is still there and takes a deliberate answer.
         self.keys(*KEYS["escape"])
         self.assertEqual(self.fixture.wait_report("mousedown-camera", after=mark), "denied")
@@ -525,6 +538,41 @@ class PromptBySurprise(unittest.TestCase):
                          [SENTENCES["notifications"], "wants to use your microphone."])
         self.keys(*KEYS["escape"])
         self.assertEqual(self.fixture.wait_report("two-microphone", after=mark), "denied")
+
+    def test_bait_and_switch(self):
+        # The page asks for the microphone; once the pointer leaves the page for the bar's
+        # Allow, the page loads another that asks for the camera and the microphone, timed
+        # so that the new question takes the old one's place just before the click the
+        # user meant for the old. (The click's delay after the pointer reached Allow, the
+        # page's wait after the pointer left it.)
+        for delay, wait in ((0.6, 250), (0.7, 350), (0.8, 450), (0.9, 550)):
+            with self.subTest(delay=delay):
+                self.setUp()
+                self.desktop.x("xdotool", "mousemove", "--window", self.window, "640", "500")
+                mark = self.fixture.mark()
+                drawn = self.process_text().count(DRAWN)
+                self.fixture.ask("bait-%d" % wait, "armed")
+                allow = wait_drawn(self.process, drawn + 1)
+                self.assertEqual(prompts(self.process)[-1].split(" ", 1)[1],
+                                 "wants to use your microphone.")
+                wait_armed(self.process)
+                self.desktop.x("xdotool", "mousemove", "--window", self.window, *map(str, allow))
+                reached = time.monotonic()
+                self.assertEqual(wait_drawn(self.process, drawn + 2), allow)
+                switched = time.monotonic()
+                time.sleep(max(0.0, reached + delay - switched))
+                ignored = self.process_text().count(IGNORED)
+                clicked = time.monotonic()
+                self.desktop.x("xdotool", "click", "1")
+                self.assertEqual(prompts(self.process)[-1].split(" ", 1)[1],
+                                 SENTENCES["camera-microphone"])
+                # Only a click in the moment after the switch tells: rerun on a machine
+                # too slow for the page's timing.
+                self.assertLess(clicked - switched, 0.45,
+                                "the new question came %.2f s after the pointer reached "
+                                "Allow: rerun" % (switched - reached))
+                self.assertIsNone(no_report(self.fixture, "switched", mark))
+                self.assertGreater(self.process_text().count(IGNORED), ignored)
 
     def test_tab_from_the_page(self):
         self.fixture.ask("field")

@@ -281,13 +281,14 @@ def wait_probe(process, mark, prefix, timeout=20):
     raise AssertionError("no download probe %r; probes: %r" % (prefix, probes(process)))
 
 
+# What the prompt bar says each time it is drawn afresh.
+PROMPT_DRAWN = "qv-e2e permission prompt drawn, Allow at: "
 # The keys that answer the permission prompt: F6 puts the focus on Block, Allow is before it.
 PROMPT_KEYS = {"allow": ["F6", "shift+Tab", "Return"], "block": ["F6", "Return"]}
 
 
-def answer_prompt(desktop, window, process, asked, answer, shot=None):
-    """Waits until the page is asked about (asked + 1 questions so far), then answers;
-    with `shot`, the window is kept in that screenshot first."""
+def answer_prompt(desktop, window, process, asked, answer):
+    """Waits until the page is asked about (asked + 1 questions so far), then answers."""
     deadline = time.monotonic() + 20
     while len(probes(process, "download asking")) <= asked:
         if time.monotonic() > deadline:
@@ -295,8 +296,6 @@ def answer_prompt(desktop, window, process, asked, answer, shot=None):
         time.sleep(0.1)
     # The bar ignores keys for the desktop's double-click time after it appears.
     time.sleep(1.5)
-    if shot and SHOTS:
-        desktop.x("import", "-window", window, os.path.join(SHOTS, shot))
     desktop.x("xdotool", "windowfocus", "--sync", window)
     for key in PROMPT_KEYS[answer]:
         desktop.x("xdotool", "key", key)
@@ -524,8 +523,7 @@ class Downloads(DownloadRun):
         mark = len(probes(self.program))
         self.fixture.restart("/several.html")
         try:
-            answer_prompt(self.desktop, self.window, self.program, asked, "block",
-                          shot="several-downloads-prompt.png")
+            answer_prompt(self.desktop, self.window, self.program, asked, "block")
             time.sleep(4)
             lines = [p for p in probes(self.program)[mark:] if "several" in p]
             saved = [p for p in lines if p.startswith("saved")]
@@ -741,12 +739,36 @@ class DownloadBar(unittest.TestCase):
                     while probe(desktop, "Open")["showing"]:
                         self.assertLess(time.monotonic(), deadline, "Escape left the bar open")
                         time.sleep(0.3)
+                    self.several_downloads_prompt(desktop, process, window, scheme)
                     desktop.close_window(window)
                     self.assertEqual(wait_exit(process), 0, read_stderr(process)[-4000:])
                 finally:
                     if files:
                         files.close()
                     desktop.shut()
+
+    def several_downloads_prompt(self, desktop, process, window, scheme):
+        """The page's second download without the user asks in the prompt bar, in the
+        desktop's theme; its picture is kept beside the bar's."""
+        name = "light" if scheme == "default" else "dark"
+        desktop.fixture.case = "name=second.csv"
+        drawn = read_stderr(process).count(PROMPT_DRAWN)
+        desktop.fixture.ask("download", timeout=20)
+        deadline = time.monotonic() + 20
+        while read_stderr(process).count(PROMPT_DRAWN) <= drawn:
+            self.assertLess(time.monotonic(), deadline, "the prompt was not drawn")
+            time.sleep(0.1)
+        self.assertEqual(len(probes(process, "download asking")), 1)
+        desktop.x("xdotool", "mousemove", "--window", window, "600", "600")
+        time.sleep(0.5)
+        shot = os.path.join(SHOTS or desktop.folder, "several-downloads-prompt-%s.png" % name)
+        desktop.x("import", "-window", window, shot)
+        # The bar's background beside its sentence, above the page.
+        brightness = sum(pixel(shot, 4, 4))
+        if name == "dark":
+            self.assertLess(brightness, 300)
+        else:
+            self.assertGreater(brightness, 450)
 
 
 if __name__ == "__main__":

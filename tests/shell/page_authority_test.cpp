@@ -90,30 +90,57 @@ TEST(PageAuthority, WhatEachDocumentMayAskWithWhichAct) {
         {"the application's", own, Request::chooser, "-?----"},
         {"the application's", own, Request::sign_in, "??????"},
         {"the application's", own, Request::clipboard_read, "-?----"},
+        {"the application's", own, Request::first_download, "aaaaaa"},
+        {"the application's", own, Request::later_download, "?a????"},
+        {"the application's", own, Request::permission, "??????"},
+        {"the application's", own, Request::notification_permission, "-?----"},
+        {"the application's", own, Request::notification, "aaaaaa"},
         {"a foreign top-level", foreign_top, Request::hand_off, "-a----"},
         {"a foreign top-level", foreign_top, Request::navigate_window, "aaaaaa"},
         {"a foreign top-level", foreign_top, Request::print, "-?----"},
         {"a foreign top-level", foreign_top, Request::chooser, "-?----"},
         {"a foreign top-level", foreign_top, Request::sign_in, "??????"},
         {"a foreign top-level", foreign_top, Request::clipboard_read, "-?----"},
+        {"a foreign top-level", foreign_top, Request::first_download, "aaaaaa"},
+        {"a foreign top-level", foreign_top, Request::later_download, "?a????"},
+        {"a foreign top-level", foreign_top, Request::permission, "??????"},
+        {"a foreign top-level", foreign_top, Request::notification_permission, "-?----"},
+        {"a foreign top-level", foreign_top, Request::notification, "aaaaaa"},
         {"a frame of the application's origin", app_frame, Request::hand_off, "-a----"},
         {"a frame of the application's origin", app_frame, Request::navigate_window, "aaaaaa"},
         {"a frame of the application's origin", app_frame, Request::print, "-?----"},
         {"a frame of the application's origin", app_frame, Request::chooser, "-?----"},
         {"a frame of the application's origin", app_frame, Request::sign_in, "------"},
         {"a frame of the application's origin", app_frame, Request::clipboard_read, "------"},
+        {"a frame of the application's origin", app_frame, Request::first_download, "-a----"},
+        {"a frame of the application's origin", app_frame, Request::later_download, "-a----"},
+        {"a frame of the application's origin", app_frame, Request::permission, "??????"},
+        {"a frame of the application's origin", app_frame, Request::notification_permission,
+         "-?----"},
+        {"a frame of the application's origin", app_frame, Request::notification, "aaaaaa"},
         {"a frame of another origin", foreign_frame, Request::hand_off, "-a----"},
         {"a frame of another origin", foreign_frame, Request::navigate_window, "-a----"},
         {"a frame of another origin", foreign_frame, Request::print, "------"},
         {"a frame of another origin", foreign_frame, Request::chooser, "-?----"},
         {"a frame of another origin", foreign_frame, Request::sign_in, "------"},
         {"a frame of another origin", foreign_frame, Request::clipboard_read, "------"},
+        {"a frame of another origin", foreign_frame, Request::first_download, "-a----"},
+        {"a frame of another origin", foreign_frame, Request::later_download, "-a----"},
+        {"a frame of another origin", foreign_frame, Request::permission, "------"},
+        {"a frame of another origin", foreign_frame, Request::notification_permission, "------"},
+        {"a frame of another origin", foreign_frame, Request::notification, "------"},
         {"an application frame in a foreign one", nested, Request::hand_off, "-a----"},
         {"an application frame in a foreign one", nested, Request::navigate_window, "-a----"},
         {"an application frame in a foreign one", nested, Request::print, "-?----"},
         {"an application frame in a foreign one", nested, Request::chooser, "-?----"},
         {"an application frame in a foreign one", nested, Request::sign_in, "------"},
         {"an application frame in a foreign one", nested, Request::clipboard_read, "------"},
+        {"an application frame in a foreign one", nested, Request::first_download, "-a----"},
+        {"an application frame in a foreign one", nested, Request::later_download, "-a----"},
+        {"an application frame in a foreign one", nested, Request::permission, "------"},
+        {"an application frame in a foreign one", nested, Request::notification_permission,
+         "------"},
+        {"an application frame in a foreign one", nested, Request::notification, "------"},
     };
     for (const Row& row : rows) {
         ASSERT_EQ(row.answers.size(), columns.size());
@@ -158,6 +185,36 @@ TEST(PageAuthority, AnUnreportedPressLeavesNoDocumentTheAct) {
     EXPECT_EQ(activation.unnamed_act(start), Act::none);
     activation.input(asking, frame, start);  // its report comes
     EXPECT_EQ(activation.act(asking, start), Act::fresh);
+}
+
+// An act is known by the input that made it: the reports of one press (a click's pointerdown
+// and mousedown) are one act, each press a new one, and a new top-level document numbers on
+// from the old, so that an act of the old page never passes for one of the new. Downloads
+// count one act of the user for one download by it.
+TEST(PageAuthority, AnActIsTheInputThatMadeIt) {
+    const DocumentPlace top{.depth = 0};
+    const Clock::time_point start{std::chrono::seconds(100)};
+    UserActivation activation;
+    EXPECT_EQ(activation.number(), 0U);
+    activation.input_unnamed();
+    EXPECT_EQ(activation.number(), 0U);  // not yet reported
+    activation.input(asking, top, start);
+    const auto first = activation.number();
+    EXPECT_NE(first, 0U);
+    activation.input(asking, top, start + milliseconds(1));  // the same click's next report
+    EXPECT_EQ(activation.number(), first);
+    activation.input_unnamed();
+    activation.input(asking, top, start + milliseconds(100));
+    const auto second = activation.number();
+    EXPECT_NE(second, first);
+    activation.top_changed();
+    EXPECT_EQ(activation.number(), 0U);
+    activation.input(asking, top, start + milliseconds(200));  // a report without its press
+    EXPECT_EQ(activation.number(), second);
+    activation.input_unnamed();
+    activation.input(asking, top, start + milliseconds(300));
+    EXPECT_NE(activation.number(), first);
+    EXPECT_NE(activation.number(), second);
 }
 
 }  // namespace

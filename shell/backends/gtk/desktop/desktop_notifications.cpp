@@ -120,7 +120,19 @@ DesktopNotifications::~DesktopNotifications() {
     if (bus_) g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
 }
 
+// The engine names no document for a notification, and refuses notifications to frames of
+// other origins than the top-level document's: a notification is of the top-level
+// document's origin, and named as that document is.
+shell::DocumentPlace DesktopNotifications::place() const {
+    return {.depth = 0, .app_origin = !origin_.empty() && origin_ == app_origin_};
+}
+
 void DesktopNotifications::show(WebKitNotification* notification) {
+    if (shell::judge(shell::Request::notification, place(), shell::Act::none) !=
+        shell::Answer::allowed) {
+        webkit_notification_close(notification);
+        return;
+    }
     // The bus only once a page shows something: most pages never do.
     if (!connect_bus()) {
         webkit_notification_close(notification);
@@ -146,9 +158,7 @@ void DesktopNotifications::show(WebKitNotification* notification) {
 
     const char* product = g_get_application_name();
     const char* program = g_get_prgname();
-    // The engine refuses notifications to frames of other origins than the top-level
-    // document's: a notification is the top-level document's.
-    const GCharPtr body = plain_body(origin_ == app_origin_ ? std::string() : origin_,
+    const GCharPtr body = plain_body(shell::named_by_origin(place()) ? origin_ : std::string(),
                                      webkit_notification_get_body(notification));
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "handoff_limiter.hpp"
+#include "page_authority.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
 
@@ -49,6 +50,7 @@ class DesktopNotifications {
         SignalConnection closed;
     };
 
+    [[nodiscard]] shell::DocumentPlace place() const;
     bool connect_bus();
     void show(WebKitNotification* notification);
     void shown(WebKitNotification* notification, GVariant* reply);

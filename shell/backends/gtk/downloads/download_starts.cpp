@@ -62,9 +62,21 @@ DownloadStart DownloadStarts::download(std::string_view address, std::int64_t no
 }
 
 PageDownloads::Verdict PageDownloads::download(UserAct act) {
-    if (act != 0 && act != used_act_) {
-        used_act_ = act;
-        return Verdict::go;
+    // Whether an act of the user is carried, and whether a download used it up already.
+    const Act carried = act == 0 ? Act::none : act == used_act_ ? Act::consumed : Act::fresh;
+    const Request request = free_one_used_ ? Request::later_download : Request::first_download;
+    switch (judge(request, DocumentPlace{.depth = 0}, carried)) {
+        case shell::Answer::allowed:
+            if (carried == Act::fresh) {
+                used_act_ = act;
+            } else {
+                free_one_used_ = true;
+            }
+            return Verdict::go;
+        case shell::Answer::refused:
+            return Verdict::refuse;
+        case shell::Answer::asks:
+            break;
     }
     switch (answer_) {
         case Answer::allowed:
@@ -76,7 +88,6 @@ PageDownloads::Verdict PageDownloads::download(UserAct act) {
         case Answer::none:
             break;
     }
-    if (!std::exchange(free_one_used_, true)) return Verdict::go;
     answer_ = Answer::asking;
     return Verdict::ask;
 }

@@ -3,13 +3,13 @@
 // whether such a download may go on. The engine tells neither the response of a frame
 // nor a download which document asked for it, only the address.
 //
-// A frame's download needs the user's click or key in that frame, carried by its
-// navigation (as a frame's hand-off does): a gesture the frame borrowed from input
-// elsewhere in the window (a blur handler running inside a click on the application or on
-// another frame) is not enough. The top-level document's downloads (and those of the
-// window's own navigations) are judged by PageDownloads. A download that no navigation
-// asked for is the user's own (the context menu's "Download Linked File"), unless what
-// the window knew of its navigations was crowded out by many more: then it is refused.
+// A frame's download needs the user's act in that frame (page_authority.hpp), in which it
+// started its navigation: an act the frame borrowed from input elsewhere in the window (a
+// blur handler running inside a click on the application or on another frame) is not
+// enough. The top-level document's downloads (and those of the window's own navigations)
+// are judged by PageDownloads. A download that no navigation asked for is the user's own
+// (the context menu's "Download Linked File"), unless what the window knew of its
+// navigations was crowded out by many more: then it is refused.
 #pragma once
 
 #include <cstddef>
@@ -18,18 +18,19 @@
 #include <string_view>
 
 #include "navigation/held_navigations.hpp"
+#include "page_authority.hpp"
 
 namespace qv::shell::gtk {
 
 enum class DownloadStarter {
     top_document,   // the top-level document's own navigation, or the window's
-    user_in_frame,  // carries the user's gesture, started by the frame the input landed in
-    other,          // a frame on its own, or with a gesture from input elsewhere
+    user_in_frame,  // started by the frame the user's input landed in, in that act
+    other,          // a frame on its own, or in an act made elsewhere
     answered,       // a frame's response was judged already and may become a download
 };
 
-// The user's act (a click, a key) in the top-level document that a navigation carries,
-// numbered in the order the window got them; 0 for none.
+// The user's act (a click, a key) in the top-level document that a navigation carries, by
+// its number (UserActivation::number); 0 for none.
 using UserAct = std::uint64_t;
 
 // What a download is, by what started it.
@@ -77,11 +78,12 @@ class DownloadStarts {
     std::int64_t blind_until_ = 0;
 };
 
-// The downloads a top-level document starts, as browsers judge them: each act of the user
-// in it starts one download (the act is used up by it), and the page gets one more
-// without any; after that the user is asked whether the page may download several files,
-// and the answer holds until the top-level document changes. Downloads that come while
-// the question is open wait for its answer.
+// The downloads a top-level document starts, as the window's rule judges them
+// (page_authority.hpp, first and later downloads): each act of the user in it starts one
+// download (the act is used up for downloads by it), and the page gets one more without
+// any; after that the user is asked whether the page may download several files, and the
+// answer holds until the top-level document changes. Downloads that come while the
+// question is open wait for its answer.
 class PageDownloads {
   public:
     enum class Verdict {

@@ -251,9 +251,6 @@ Downloads::Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user
                               this);
     connections_.emplace_back(view, "key-press-event", G_CALLBACK(&Downloads::on_key), this,
                               G_CONNECT_AFTER);
-    // Before the view's own handlers, which take the events: counted as they come.
-    for (const char* press : {"button-press-event", "key-press-event", "touch-event"})
-        connections_.emplace_back(view, press, G_CALLBACK(&Downloads::on_input), this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(&Downloads::on_load), this);
     connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(&Downloads::on_terminated),
                               this);
@@ -282,16 +279,9 @@ gboolean Downloads::on_sweep(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean Downloads::on_input(GtkWidget*, GdkEvent* event, gpointer data) {
-    const GdkEventType type = gdk_event_get_event_type(event);
-    if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN)
-        ++static_cast<Downloads*>(data)->input_count_;
-    return FALSE;
-}
-
 void Downloads::navigation_starting(std::string address, DownloadStarter starter,
-                                    bool user_acted_in_top, std::int64_t now) {
-    starts_.navigation(std::move(address), starter, user_acted_in_top ? input_count_ : 0, now);
+                                    UserAct act_in_top, std::int64_t now) {
+    starts_.navigation(std::move(address), starter, act_in_top, now);
 }
 
 bool Downloads::refuse_response(WebKitResponsePolicyDecision* decision) {

@@ -60,9 +60,9 @@ class Downloads {
     // download without the user's act.
     void ask_with(Ask ask) { ask_ = std::move(ask); }
 
-    // The window judges a navigation to `address` (or a redirect), started so;
-    // `user_acted_in_top` when it carries the user's act in the top-level document.
-    void navigation_starting(std::string address, DownloadStarter starter, bool user_acted_in_top,
+    // The window judges a navigation to `address` (or a redirect), started so, carrying
+    // `act_in_top`, the user's act in the top-level document (0 for none).
+    void navigation_starting(std::string address, DownloadStarter starter, UserAct act_in_top,
                              std::int64_t now);
     // The view's response: true when it must be ignored (a frame's download that the user
     // did not start in a frame).
@@ -103,7 +103,6 @@ class Downloads {
     static void on_finished(WebKitDownload*, gpointer entry);
     static void on_failed(WebKitDownload*, GError* error, gpointer entry);
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
-    static gboolean on_input(GtkWidget*, GdkEvent*, gpointer self);
     static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_shown(GObject* bus, GAsyncResult* result, gpointer request);
@@ -118,8 +117,6 @@ class Downloads {
     PageDownloads page_;
     // The top-level document's: an answer for an earlier one is no answer.
     std::uint64_t page_number_ = 0;
-    // The user's presses on the view so far: the number of the latest act.
-    UserAct input_count_ = 0;
     Ask ask_;
     GObjectPtr<GCancellable> cancellable_;
     DownloadBar bar_;

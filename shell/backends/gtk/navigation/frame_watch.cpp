@@ -96,7 +96,6 @@ void FrameWatch::press(const GdkEvent* event) {
     activation_.input_unnamed();
     input_document_.clear();
     input_in_frame_ = false;
-    frame_focus_moved_ = false;
     input_frame_navigated_ = false;
     gesture_borrowed_ = false;
     frame_started_.clear();
@@ -114,7 +113,6 @@ void FrameWatch::input(std::string_view document, std::string_view place, bool i
         frame_started_.clear();
     }
     input_in_frame_ = in_frame;
-    frame_focus_moved_ = false;
 }
 
 // Only the input's frame's reports are kept, so that other frames cannot crowd them out;
@@ -154,7 +152,6 @@ gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
             self->frame_navigates(said.substr(0, token_size), said.substr(token_size));
         }
     } else if (take_prefix(names::watch_frame_focus)) {
-        self->frame_focus_moved_ = true;
         self->activation_.focus_moved(said);
     } else if (take_prefix(names::watch_nested)) {
         if (said.size() != token_size) return TRUE;

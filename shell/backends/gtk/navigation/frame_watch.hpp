@@ -1,9 +1,9 @@
 // What the shell's script in every frame (navigation/frame_watch.js) reports of a window's
-// view: in which document the user's last input landed and where that document sits
-// (which makes the window's user activation, page_authority.hpp), whether a frame's focus
-// moved since, the navigations that a frame's document started of its own frame, and the
-// top-level navigations that a document of the top-level document's origin started. All
-// come from the engine (trusted events, the Navigation API), never from a page.
+// view: in which document the user's last input landed, where that document sits and
+// whose focus moved since (which makes the window's user activation, page_authority.hpp),
+// the navigations that a frame's document started of its own frame, and the top-level
+// navigations that a document of the top-level document's origin started. All come from
+// the engine (trusted events, the Navigation API), never from a page.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -41,13 +41,6 @@ class FrameWatch {
     // frame the user clicked earlier borrows it in a blur handler.
     void press(const GdkEvent* event);
 
-    // The last input event went to the top-level document, which has reported it.
-    [[nodiscard]] bool input_in_top() const noexcept {
-        return !input_in_frame_ && !input_document_.empty();
-    }
-    // Since the last input event, the focus moved into or out of a frame: what runs now
-    // may be a frame's focus or blur handler using a gesture made in another document.
-    [[nodiscard]] bool frame_focus_moved() const noexcept { return frame_focus_moved_; }
     // The frame whose document the last input event went to started a navigation of
     // itself to `address` (and this answer uses that report up). A frame that navigates
     // while the user's input goes elsewhere (a blur handler running inside a click on
@@ -88,7 +81,6 @@ class FrameWatch {
     WebKitUserContentManager* content_;
     const char* world_;
     bool input_in_frame_ = false;
-    bool frame_focus_moved_ = false;
     bool input_frame_navigated_ = false;
     bool gesture_borrowed_ = false;
     // The tokens of the documents of the top-level document's origin under a frame of

@@ -45,6 +45,13 @@ bool granted_without_asking(WebKitPermissionRequest* request) {
     return WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request);
 }
 
+// What the window's rule (page_authority.hpp) calls a request for `kinds`.
+shell::Request request_of(KindSet kinds) {
+    if (kinds.has(PermissionKind::clipboard_read)) return shell::Request::clipboard_read;
+    if (kinds.has(PermissionKind::notifications)) return shell::Request::notification_permission;
+    return shell::Request::permission;
+}
+
 const char* sentence_template(const PermissionAsk& ask) {
     const char* text = nullptr;
     if (ask.kinds.has(PermissionKind::camera) && ask.kinds.has(PermissionKind::microphone)) {
@@ -195,18 +202,9 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
         e2e_probe("permission", "refused: no page origin");
         return;
     }
-    // The engine refuses frames of other origins their requests for notifications,
-    // location, camera and microphone before they reach the window, but not reading the
-    // clipboard, and names no frame. A frame reads the clipboard only right after the
-    // user's click or key press in it, or from its focus or blur handler, which runs in
-    // the gesture of input elsewhere that moved the focus: after input that went to a
-    // frame, or once a frame's focus moved since the input, the request is refused, so
-    // the prompt never names the page for a frame's request. The page's own read on a
-    // click that took the focus out of a frame is refused too; its next click asks.
-    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) &&
-        shell::judge(shell::Request::clipboard_read, watch_.activation().place(),
+    if (shell::judge(request_of(kinds), asker(kinds),
                      watch_.activation().unnamed_act(std::chrono::steady_clock::now())) !=
-            shell::Answer::asks) {
+        shell::Answer::asks) {
         webkit_permission_request_deny(request);
         e2e_probe("permission", "refused: a frame asks");
         return;
@@ -299,6 +297,19 @@ gboolean PermissionPrompt::on_request(WebKitWebView*, WebKitPermissionRequest* r
                                       gpointer data) {
     static_cast<PermissionPrompt*>(data)->request(request);
     return TRUE;
+}
+
+// The document that asks for `kinds`, as far as the window can tell: the engine names none.
+// It lets a page ask for notifications only in the user's act, and reading the clipboard
+// comes in one too (from a click or key press, or from a focus or blur handler running in
+// the act of the input that moved the focus): such a request is the document's the user's
+// last input landed in, with the act the window's rule gives it (none once another
+// document's focus moved in it). The engine refuses frames of other origins than the
+// top-level document's their requests for the location, the camera and the microphone
+// before they reach the window: those are of the top-level document's origin.
+shell::DocumentPlace PermissionPrompt::asker(KindSet kinds) const {
+    if (request_of(kinds) == shell::Request::permission) return shell::DocumentPlace{};
+    return watch_.activation().place();
 }
 
 bool PermissionPrompt::armed() const {

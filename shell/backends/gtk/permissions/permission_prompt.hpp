@@ -5,8 +5,10 @@
 // itself, Tab and Shift+Tab from the page never enter it (F6 does, and the accessibility
 // tree reaches it), and for a moment after it appears or changes, clicks and keys on it do
 // nothing (PromptArming). Escape or its close button refuses for this page only; the third
-// time in a row for the same question, for a week (PermissionStore). Requests the user
-// cannot sensibly decide are settled without asking (permission_prompt.cpp says which).
+// time in a row for the same question, for a week (PermissionStore). Which documents may
+// ask, and in which act of the user, is the window's rule (page_authority.hpp); requests
+// the user cannot sensibly decide are settled without asking (permission_prompt.cpp says
+// which).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -66,6 +68,7 @@ class PermissionPrompt {
     static gboolean on_button(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus(GtkWidget*, GtkDirectionType, gpointer self);
     static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self);
+    [[nodiscard]] shell::DocumentPlace asker(KindSet kinds) const;
     [[nodiscard]] bool armed() const;
     [[nodiscard]] bool focus_in_bar() const;
 

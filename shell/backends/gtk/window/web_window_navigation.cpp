@@ -26,17 +26,32 @@ bool by_engine(WebKitNavigationAction* action) {
     }
 }
 
-// Who started a navigation, for the download it may become (download_starts.hpp).
-DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool input_in_frame) {
+// Who started a navigation, for the download it may become (download_starts.hpp): the
+// top-level document, or a frame. A frame's may become one when it carries a user's act
+// (`user_gesture`, the engine's flag: the navigation started in the handling of input, not
+// in a script later) and the frame that the last input landed in started it
+// (`by_input_frame`), as the window's rule judges that frame's act (a frame's first
+// download is as its later ones).
+DownloadStarter download_starter(bool by_top_document, bool user_gesture, bool by_input_frame,
+                                 const UserActivation& activation) {
     if (by_top_document) return DownloadStarter::top_document;
-    return user_gesture && input_in_frame ? DownloadStarter::user_in_frame : DownloadStarter::other;
+    if (!user_gesture || !by_input_frame) return DownloadStarter::other;
+    const Act act = activation.act(activation.document(), std::chrono::steady_clock::now());
+    return judge(Request::first_download, activation.place(), act) == shell::Answer::allowed
+               ? DownloadStarter::user_in_frame
+               : DownloadStarter::other;
 }
 
-// The user acted in the top-level document and the navigation carries that act: the
-// engine's gesture flag, with the user's last input reported by the top-level document
-// and no frame's focus moved since (a frame's focus or blur handler runs in that act).
-bool user_acted_in_top(bool user_gesture, const FrameWatch& watch) {
-    return user_gesture && watch.input_in_top() && !watch.frame_focus_moved();
+// The user's act in the top-level document that a navigation carries (`user_gesture`, the
+// engine's flag), for the downloads: the act of the document the last input landed in when
+// that is the top-level document and no frame's focus moved in it (a frame's focus or blur
+// handler runs in that act, and the engine does not say which document starts a
+// navigation); 0 for none.
+UserAct act_in_top(bool user_gesture, const UserActivation& activation) {
+    return user_gesture && activation.place().depth == 0 &&
+                   activation.unnamed_act(std::chrono::steady_clock::now()) == Act::fresh
+               ? activation.number()
+               : 0;
 }
 
 }  // namespace
@@ -61,8 +76,10 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     if (webkit_navigation_action_is_redirect(action)) {
         // The engine's gesture flag is the redirected navigation's.
         downloads_->navigation_starting(
-            address, download_starter(false, user_gesture, watch_->redirect_of_input_frame()),
-            false, now);
+            address,
+            download_starter(false, user_gesture, watch_->redirect_of_input_frame(),
+                             watch_->activation()),
+            0, now);
         decide_redirect(decision, address);
         return;
     }
@@ -83,9 +100,10 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
     if (facts.user_gesture && !facts.by_top_document && !facts.input_in_frame) {
         watch_->gesture_borrowed();
     }
-    downloads_->navigation_starting(
-        address, download_starter(facts.by_top_document, facts.user_gesture, facts.input_in_frame),
-        user_acted_in_top(facts.user_gesture, *watch_), now);
+    downloads_->navigation_starting(address,
+                                    download_starter(facts.by_top_document, facts.user_gesture,
+                                                     facts.input_in_frame, watch_->activation()),
+                                    act_in_top(facts.user_gesture, watch_->activation()), now);
     backend::NavigationOutcome outcome = events_.navigation_starting(address, facts);
     // A frame's navigation held back for the same address must not catch this one.
     if (facts.by_top_document && framebusting_.take(address, now) && guarded_) {
