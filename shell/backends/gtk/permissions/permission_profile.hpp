@@ -13,9 +13,9 @@
 namespace qv::shell::gtk {
 
 // Loads the answers in `file` and keeps them with `context`, those of `own_origin` (the
-// application's) too whatever its scheme; the notification answers go
-// to the engine whenever it starts a web process, so a page reads the right
-// Notification.permission before it asks.
+// application's) too whatever its scheme; the notification answers go to the engine
+// whenever it starts a web process, so a page reads the right Notification.permission
+// before it asks.
 void keep_permissions(WebKitWebContext* context, std::filesystem::path file,
                       const Origin& own_origin);
 

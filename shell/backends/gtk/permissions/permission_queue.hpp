@@ -75,9 +75,8 @@ class PermissionQueue {
     [[nodiscard]] static bool may_ask(const PermissionAsk& ask) noexcept;
 
     // What request `id`, made at `now`, gets: refuse at once what may not ask; allow or
-    // refuse at once what is known; prompt (it is
-    // showing() now) or wait (it is settled by a later choose()); refuse too once
-    // max_waiting requests wait on the same prompt.
+    // refuse at once what is known; prompt (it is showing() now) or wait (it is settled by
+    // a later choose()); refuse too once max_waiting requests wait on the same prompt.
     Verdict ask(RequestId id, PermissionAsk ask, Time now);
     // The request the user is being asked about, if any.
     [[nodiscard]] const PermissionAsk* showing() const noexcept;
