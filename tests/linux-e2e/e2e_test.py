@@ -772,13 +772,13 @@ class HostilePages(ProgramRun):
         time.sleep(1)
         self.assertEqual([r for r in self.fixture.reports if r[0] == "auth-page"], [])
         self.fixture.act("remove-hostile")
-        space = "https://%s:443 %s" % (FOREIGN_HOST, AUTH_REALM)
+        space = "https://%s %s" % (FOREIGN_HOST, AUTH_REALM)
         self.assertEqual(self.probes("authentication shown", said), [])
         self.assertGreaterEqual(self.probes("authentication refused", said).count(space), 1)
 
     def test_the_top_document_asks_for_a_password_once_per_cancel(self):
         said = len(read_stderr(self.program))
-        space = "https://%s:443 %s" % (APP_HOST, AUTH_REALM)
+        space = "https://%s %s" % (APP_HOST, AUTH_REALM)
         self.fixture.act("goto-auth")
         deadline = time.monotonic() + 20
         while not self.probes("authentication shown", said):
@@ -803,7 +803,7 @@ class HostilePages(ProgramRun):
         self.assertEqual(self.probes("authentication shown", said), [space])
         refused = self.probes("authentication refused", said)
         for realm in ("another realm", "yet another realm"):
-            self.assertIn("https://%s:443 %s" % (APP_HOST, realm), refused)
+            self.assertIn("https://%s %s" % (APP_HOST, realm), refused)
 
     def test_print_dialogs_from_frames(self):
         # (frame, what the user does in the window, print dialogs): frames that ask to print

@@ -1,4 +1,4 @@
-// The GTK backend's offline page: which failures get it, its delays, and that nothing
+// The GTK backend's offline page: which failures get it, and that nothing
 // of a failure's text can become markup in it.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -42,14 +42,6 @@ TEST(OfflinePage, WhichFailuresGetIt) {
         g_error_free(error);
     }
     EXPECT_EQ(classify_load_failure(nullptr), LoadFailure::none);
-}
-
-TEST(OfflinePage, DelaysGrowToAMinute) {
-    std::vector<unsigned> delays;
-    for (unsigned attempt = 0; attempt < 9; ++attempt)
-        delays.push_back(retry_delay_seconds(attempt));
-    EXPECT_EQ(delays, (std::vector<unsigned>{2, 4, 8, 16, 32, 60, 60, 60, 60}));
-    EXPECT_EQ(retry_delay_seconds(1000), 60u);  // no overflow however long it stays down
 }
 
 TEST(OfflinePage, FailureTextStaysText) {

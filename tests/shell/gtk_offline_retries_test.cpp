@@ -11,6 +11,14 @@
 namespace qv::shell::gtk {
 namespace {
 
+TEST(OfflineRetries, DelaysGrowToAMinute) {
+    std::vector<unsigned> delays;
+    for (unsigned attempt = 0; attempt < 9; ++attempt)
+        delays.push_back(retry_delay_seconds(attempt));
+    EXPECT_EQ(delays, (std::vector<unsigned>{2, 4, 8, 16, 32, 60, 60, 60, 60}));
+    EXPECT_EQ(retry_delay_seconds(1000), 60u);  // no overflow however long it stays down
+}
+
 class RecordingActions final : public RecoveryActions {
   public:
     void show_page(const FailedLoad& failed) override { calls.push_back("show " + failed.uri); }

@@ -24,6 +24,14 @@ constexpr const char* plain = "http://a.test";
 // The wall-clock time of the requests and answers.
 constexpr PermissionQueue::Time now = PermissionQueue::Time(std::chrono::hours(24 * 365 * 57));
 
+constexpr DocumentPlace top{.depth = 0};
+constexpr DocumentPlace frame{.depth = 1, .top_origin = false};
+constexpr DocumentPlace same_origin_frame{.depth = 1, .top_origin = true};
+
+PermissionAsk read(DocumentPlace place, Act act) {
+    return {.origin = site, .kinds = {K::clipboard_read}, .place = place, .act = act};
+}
+
 // A store whose file is never written: a folder that does not exist.
 PermissionStore memory_store() {
     return PermissionStore(std::filesystem::path("/nonexistent-qv-test/permissions"), "");
@@ -40,11 +48,24 @@ TEST(PermissionQueue, FirstRequestOfAPage) {
         {"unknown: prompt", {site, {K::notifications}}, std::nullopt, Verdict::prompt},
         {"kept allow", {site, {K::geolocation}}, Answer::allow, Verdict::allow},
         {"kept block", {site, {K::geolocation}}, Answer::block, Verdict::refuse},
-        {"cross-origin frame, unknown", {site, {K::camera}, true}, std::nullopt, Verdict::refuse},
-        {"cross-origin frame, kept allow",
-         {site, {K::camera}, true},
-         Answer::allow,
+        // Reading the clipboard: only the top-level page, on the user's act in it.
+        {"the page reads on the user's act", read(top, Act::fresh), std::nullopt, Verdict::prompt},
+        {"the page reads on the user's act, kept allow", read(top, Act::fresh), Answer::allow,
+         Verdict::allow},
+        {"the page reads without an act, kept allow", read(top, Act::none), Answer::allow,
          Verdict::refuse},
+        {"the page reads on an act used up", read(top, Act::consumed), std::nullopt,
+         Verdict::refuse},
+        {"a frame reads on the user's act in it", read(frame, Act::fresh), std::nullopt,
+         Verdict::refuse},
+        {"a frame reads, kept allow", read(frame, Act::fresh), Answer::allow, Verdict::refuse},
+        {"a frame of the page's origin reads", read(same_origin_frame, Act::fresh), std::nullopt,
+         Verdict::refuse},
+        // The engine judges the other kinds' documents.
+        {"the camera without an act",
+         {site, {K::camera}, top, Act::none},
+         std::nullopt,
+         Verdict::prompt},
         {"camera kept, microphone not",
          {site, {K::camera, K::microphone}},
          Answer::allow,
@@ -230,9 +251,9 @@ TEST(PermissionQueue, ThreeDismissalsRefuseWithoutAskingForAWeek) {
 TEST(PermissionQueue, FiftyAsksMakeOnePrompt) {
     auto store = memory_store();
     PermissionQueue queue(store);
-    EXPECT_EQ(queue.ask(0, {site, {K::clipboard_read}}, now), Verdict::prompt);
+    EXPECT_EQ(queue.ask(0, read(top, Act::fresh), now), Verdict::prompt);
     for (PermissionQueue::RequestId id = 1; id < 50; ++id)
-        EXPECT_EQ(queue.ask(id, {site, {K::clipboard_read}}, now), Verdict::wait);
+        EXPECT_EQ(queue.ask(id, read(top, Act::fresh), now), Verdict::wait);
     const auto settled = queue.choose(Choice::block, now);
     EXPECT_EQ(settled.refused.size(), 50u);
     EXPECT_EQ(queue.showing(), nullptr);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "profile/spelling.hpp"
+#include "profile/spelling_languages.hpp"
 
 namespace qv::shell::gtk {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "backend.hpp"
 #include "desktop/launch.hpp"
+#include "origin.hpp"
 #include "permissions/permission_profile.hpp"
-#include "permissions/permission_prompt.hpp"
 #include "profile/profile.hpp"
 #include "profile/translate.hpp"
 #include "support/gobject_ptr.hpp"
@@ -62,7 +62,7 @@ class GtkPlatform final : public Platform {
             profile_ = std::move(*profile);
             gtk::keep_permissions(profile_->context.get(),
                                   gtk::profile_paths(identifier_).data / "permissions",
-                                  gtk::origin_of(spec.first_address.c_str()));
+                                  Origin::of(spec.first_address));
         }
         return std::unique_ptr<NativeWindow>(
             gtk::WebWindow::create(profile_->context.get(), spec, events, profile_->user_umask));

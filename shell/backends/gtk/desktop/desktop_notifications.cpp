@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "permissions/permission_prompt.hpp"
 #include "support/e2e_probe.hpp"
+#include "support/page_origin.hpp"
 
 namespace qv::shell::gtk {
 
@@ -77,9 +77,7 @@ std::string plain_title(const char* title) {
 
 DesktopNotifications::DesktopNotifications(GtkWindow* window, WebKitWebView* view,
                                            std::string_view app_address)
-    : window_(window),
-      app_origin_(origin_of(std::string(app_address).c_str())),
-      cancel_(adopt(g_cancellable_new())) {
+    : window_(window), app_origin_(Origin::of(app_address)), cancel_(adopt(g_cancellable_new())) {
     connections_.emplace_back(view, "show-notification", G_CALLBACK(&DesktopNotifications::on_show),
                               this);
     connections_.emplace_back(view, "load-changed", G_CALLBACK(&DesktopNotifications::on_load),
@@ -124,7 +122,7 @@ DesktopNotifications::~DesktopNotifications() {
 // other origins than the top-level document's: a notification is of the top-level
 // document's origin, and named as that document is.
 shell::DocumentPlace DesktopNotifications::place() const {
-    return {.depth = 0, .app_origin = !origin_.empty() && origin_ == app_origin_};
+    return {.depth = 0, .app_origin = origin_.same_as(app_origin_)};
 }
 
 void DesktopNotifications::show(WebKitNotification* notification) {
@@ -158,7 +156,7 @@ void DesktopNotifications::show(WebKitNotification* notification) {
 
     const char* product = g_get_application_name();
     const char* program = g_get_prgname();
-    const GCharPtr body = plain_body(shell::named_by_origin(place()) ? origin_ : std::string(),
+    const GCharPtr body = plain_body(shell::named_by_origin(place()) ? origin_.serialization() : std::string(),
                                      webkit_notification_get_body(notification));
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
@@ -255,7 +253,7 @@ void DesktopNotifications::on_load(WebKitWebView* view, WebKitLoadEvent event, g
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* self = static_cast<DesktopNotifications*>(data);
     self->page_gone();
-    self->origin_ = origin_of(webkit_web_view_get_uri(view));
+    self->origin_ = page_origin(view);
 }
 
 void DesktopNotifications::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,

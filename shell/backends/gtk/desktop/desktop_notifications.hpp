@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "handoff_limiter.hpp"
+#include "origin.hpp"
 #include "page_authority.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
@@ -73,10 +74,10 @@ class DesktopNotifications {
                                   gpointer self);
 
     GtkWindow* window_;
-    std::string app_origin_;
+    Origin app_origin_;
     // The origin of the document the top-level frame shows (committed), whose
     // notifications these are.
-    std::string origin_;
+    Origin origin_;
     GObjectPtr<GDBusConnection> bus_;
     // Cancelled when the window goes, so that no late answer reaches this object.
     GObjectPtr<GCancellable> cancel_;

@@ -1,49 +1,37 @@
 #include "dialogs/authentication.hpp"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "support/e2e_probe.hpp"
+#include "support/page_origin.hpp"
 
 namespace qv::shell::gtk {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = g_ascii_tolower(c);
-    return result;
-}
-
-int default_port(std::string_view scheme) {
-    if (scheme == "https" || scheme == "wss") return 443;
-    if (scheme == "http" || scheme == "ws") return 80;
-    return -1;
-}
-
-std::string origin(std::string_view scheme, std::string_view host, int port) {
-    const std::string name = lower(scheme);
-    if (port <= 0) port = default_port(name);
-    return name + "://" + lower(host) + ":" + std::to_string(port);
-}
-
-// The origin of an http(s) address; empty for any other (an opaque origin matches none).
-std::string origin_of(const char* address) {
-    if (address == nullptr) return {};
-    const std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-        g_uri_parse(address, G_URI_FLAGS_NONE, nullptr), &g_uri_unref);
-    if (!uri) return {};
-    const char* scheme = g_uri_get_scheme(uri.get());
-    const char* host = g_uri_get_host(uri.get());
-    if (scheme == nullptr || host == nullptr || default_port(lower(scheme)) < 0) return {};
-    return origin(scheme, host, g_uri_get_port(uri.get()));
+// The origin of the protection space a challenge is for: its scheme (the engine's name
+// for the server's type), host and port, the one origin.hpp makes of them.
+Origin space_origin(WebKitAuthenticationRequest* request) {
+    const std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
+        webkit_authentication_request_get_security_origin(request), &webkit_security_origin_unref);
+    const char* scheme = origin ? webkit_security_origin_get_protocol(origin.get()) : nullptr;
+    const char* host = webkit_authentication_request_get_host(request);
+    if (scheme == nullptr || host == nullptr) return {};
+    const std::string_view name(host);
+    std::string address = std::string(scheme) + "://";
+    address += name.find(':') != std::string_view::npos ? "[" + std::string(name) + "]"
+                                                        : std::string(name);
+    if (const guint port = webkit_authentication_request_get_port(request); port != 0)
+        address += ":" + std::to_string(port);
+    return Origin::of(address + "/");
 }
 
 }  // namespace
 
 AuthenticationPrompts::AuthenticationPrompts(WebKitWebView* view)
-    : view_(view), committed_origin_(origin_of(webkit_web_view_get_uri(view))) {
+    : view_(view), committed_origin_(page_origin(view)) {
     connections_.emplace_back(view, "authenticate",
                               G_CALLBACK(&AuthenticationPrompts::on_authenticate), this);
     connections_.emplace_back(view, "load-changed",
@@ -51,22 +39,15 @@ AuthenticationPrompts::AuthenticationPrompts(WebKitWebView* view)
 }
 
 bool AuthenticationPrompts::shows(WebKitAuthenticationRequest* request) {
-    const std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)>
-        space_origin(webkit_authentication_request_get_security_origin(request),
-                     &webkit_security_origin_unref);
-    const char* protocol = webkit_security_origin_get_protocol(space_origin.get());
-    const std::string asking =
-        origin(protocol != nullptr ? protocol : "", webkit_authentication_request_get_host(request),
-               static_cast<int>(webkit_authentication_request_get_port(request)));
+    const Origin asking = space_origin(request);
     const char* realm = webkit_authentication_request_get_realm(request);
-    const std::string space = asking + " " + (realm != nullptr ? realm : "");
+    const std::string space = asking.serialization() + " " + (realm != nullptr ? realm : "");
 
-    const std::string loading = origin_of(webkit_web_view_get_uri(view_));
-    const bool top = asking == committed_origin_ || asking == loading;
+    const bool top = asking.same_as(committed_origin_) || asking.same_as(page_origin(view_));
     const DocumentPlace place{.depth = top ? 0U : 1U, .app_origin = false, .top_origin = top};
     const bool retry = webkit_authentication_request_is_retry(request) != FALSE;
     if (judge(Request::sign_in, place, Act::none) != Answer::asks ||
-        (!retry && turned_down_.contains(asking))) {
+        (!retry && turned_down_.contains(asking.serialization()))) {
         e2e_probe("authentication refused", space);
         return false;
     }
@@ -76,8 +57,8 @@ bool AuthenticationPrompts::shows(WebKitAuthenticationRequest* request) {
         return false;
     }
     e2e_probe("authentication shown", space);
-    showing_ = asking;
-    turned_down_.insert(asking);
+    showing_ = asking.serialization();
+    turned_down_.insert(showing_);
     load_since_panel_ = false;
     answered_ = SignalConnection(request, "authenticated",
                                  G_CALLBACK(&AuthenticationPrompts::on_authenticated), this);
@@ -104,7 +85,7 @@ void AuthenticationPrompts::on_load_changed(WebKitWebView* view, WebKitLoadEvent
     auto* self = static_cast<AuthenticationPrompts*>(data);
     if (event == WEBKIT_LOAD_STARTED) self->load_since_panel_ = true;
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    self->committed_origin_ = origin_of(webkit_web_view_get_uri(view));
+    self->committed_origin_ = page_origin(view);
     self->shown_.clear();
     if (self->load_since_panel_) self->turned_down_.clear();
 }

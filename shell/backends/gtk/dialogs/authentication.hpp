@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "origin.hpp"
 #include "page_authority.hpp"
 #include "support/signal_connection.hpp"
 
@@ -50,12 +51,12 @@ class AuthenticationPrompts {
     static void on_authenticated(WebKitAuthenticationRequest*, WebKitCredential*, gpointer self);
 
     WebKitWebView* view_;
-    // The origin of the committed top-level document ("scheme://host:port").
-    std::string committed_origin_;
+    // The origin of the committed top-level document.
+    Origin committed_origin_;
     // The protection spaces ("origin realm") shown to the user in that document.
     std::set<std::string> shown_;
     // The origin of the panel shown last, and the origins whose panel got no credentials
-    // (the user cancelled it, or it is still open).
+    // (the user cancelled it, or it is still open), serialised.
     std::string showing_;
     std::set<std::string> turned_down_;
     // A top-level load started since the last panel was shown: its document is another.

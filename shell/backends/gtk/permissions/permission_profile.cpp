@@ -40,9 +40,9 @@ void supply_notification_answers(WebKitWebContext* context, gpointer data) {
 }  // namespace
 
 void keep_permissions(WebKitWebContext* context, std::filesystem::path file,
-                      std::string own_origin) {
-    auto store = std::make_unique<PermissionStore>(
-        PermissionStore::load(std::move(file), std::move(own_origin)));
+                      const Origin& own_origin) {
+    auto store = std::make_unique<PermissionStore>(PermissionStore::load(
+        std::move(file), own_origin.opaque() ? std::string() : own_origin.serialization()));
     // The store lives as long as the context, which emits the signal.
     g_signal_connect(context, "initialize-notification-permissions",
                      G_CALLBACK(&supply_notification_answers), store.get());

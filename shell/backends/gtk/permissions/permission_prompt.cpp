@@ -9,6 +9,7 @@
 
 #include "profile/translate.hpp"
 #include "support/e2e_probe.hpp"
+#include "support/page_origin.hpp"
 
 namespace qv::shell::gtk {
 
@@ -85,45 +86,18 @@ PromptArming::Clock::duration double_click_time(GtkWidget* widget) {
 
 }  // namespace
 
-std::string origin_of(const char* uri) {
-    if (uri == nullptr) return {};
-    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-    if (parsed == nullptr) return {};
-    std::string origin;
-    const char* scheme = g_uri_get_scheme(parsed);
-    const char* host = g_uri_get_host(parsed);
-    GCharPtr ascii(host != nullptr && g_hostname_is_non_ascii(host) ? g_hostname_to_ascii(host)
-                                                                    : nullptr);
-    if (ascii) host = ascii.get();
-    if (scheme != nullptr && host != nullptr && *host != '\0') {
-        origin = std::string(scheme) + "://";
-        const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
-        origin += ipv6 ? "[" + std::string(host) + "]" : std::string(host);
-        const int port = g_uri_get_port(parsed);
-        const int default_port = std::string_view(scheme) == "https"  ? 443
-                                 : std::string_view(scheme) == "http" ? 80
-                                                                      : -1;
-        if (port > 0 && port != default_port) origin += ":" + std::to_string(port);
-    }
-    g_uri_unref(parsed);
-    return origin;
-}
-
-std::string origin_markup(const std::string& origin) {
-    const auto host_start = origin.find("://");
-    if (host_start == std::string::npos) return escaped(origin);
-    const std::size_t start = host_start + 3;
-    // The host ends at the port's colon, after an IPv6 address's brackets.
-    const std::size_t end =
-        origin.find(':', origin[start] == '[' ? origin.find(']', start) : start);
-    const std::string host = origin.substr(start, end == std::string::npos ? end : end - start);
+std::string origin_markup(std::string_view origin) {
+    const Origin parsed = Origin::of(origin);
+    if (parsed.opaque() || parsed.serialization() != origin) return escaped(origin);
+    // scheme "://" host [":" port]
+    const std::size_t start = origin.find("://") + 3;
+    const std::string host(parsed.host());
     const char* base = soup_tld_get_base_domain(host.c_str(), nullptr);
     const std::size_t bold =
         base != nullptr ? start + static_cast<std::size_t>(base - host.c_str()) : start;
     const std::size_t bold_end = start + host.size();
-    return escaped(std::string_view(origin).substr(0, bold)) + "<b>" +
-           escaped(std::string_view(origin).substr(bold, bold_end - bold)) + "</b>" +
-           escaped(std::string_view(origin).substr(bold_end));
+    return escaped(origin.substr(0, bold)) + "<b>" + escaped(origin.substr(bold, bold_end - bold)) +
+           "</b>" + escaped(origin.substr(bold_end));
 }
 
 PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store,
@@ -149,7 +123,7 @@ PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, Permi
     gtk_widget_show_all(bar_);
     gtk_widget_set_no_show_all(bar_, TRUE);
     gtk_widget_hide(bar_);
-    origin_ = origin_of(webkit_web_view_get_uri(view));
+    origin_ = page_origin(view);
 
     connections_.emplace_back(view, "permission-request", G_CALLBACK(&PermissionPrompt::on_request),
                               this);
@@ -197,21 +171,23 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
         return;
     }
     // No document with an origin to name: nobody to ask about.
-    if (origin_.empty()) {
+    if (origin_.opaque()) {
         webkit_permission_request_deny(request);
         e2e_probe("permission", "refused: no page origin");
         return;
     }
-    if (shell::judge(request_of(kinds), asker(kinds),
-                     watch_.activation().unnamed_act(std::chrono::steady_clock::now())) !=
-        shell::Answer::asks) {
+    PermissionAsk asking{.origin = origin_.serialization(),
+                         .kinds = kinds,
+                         .place = asker(kinds),
+                         .act = watch_.activation().unnamed_act(std::chrono::steady_clock::now())};
+    if (shell::judge(request_of(kinds), asking.place, asking.act) != shell::Answer::asks) {
         webkit_permission_request_deny(request);
         e2e_probe("permission", "refused: a frame asks");
         return;
     }
     // Shared, as a std::function is copied.
     const std::shared_ptr<WebKitPermissionRequest> held(retain(request).release(), GObjectUnref{});
-    ask(kinds, [request = held](bool allowed) {
+    ask(std::move(asking), [request = held](bool allowed) {
         if (allowed) {
             webkit_permission_request_allow(request.get());
         } else {
@@ -221,17 +197,22 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
 }
 
 void PermissionPrompt::ask_several_downloads(Reply answer) {
-    if (origin_.empty()) {
+    if (origin_.opaque()) {
         e2e_probe("permission", "refused: no page origin");
         answer(false);
         return;
     }
-    ask({PermissionKind::several_downloads}, std::move(answer));
+    // Whose downloads may go on is PageDownloads' rule; the prompt only asks.
+    ask({.origin = origin_.serialization(),
+         .kinds = {PermissionKind::several_downloads},
+         .place = DocumentPlace{.depth = 0},
+         .act = Act::none},
+        std::move(answer));
 }
 
-void PermissionPrompt::ask(KindSet kinds, Reply reply) {
+void PermissionPrompt::ask(PermissionAsk asking, Reply reply) {
     const auto id = next_id_++;
-    const auto verdict = queue_.ask(id, {origin_, kinds}, PermissionStore::WallClock::now());
+    const auto verdict = queue_.ask(id, std::move(asking), PermissionStore::WallClock::now());
     switch (verdict) {
         case PermissionQueue::Verdict::allow:
             e2e_probe("permission", "allowed without asking");
@@ -340,7 +321,7 @@ void PermissionPrompt::on_load(WebKitWebView* view, WebKitLoadEvent event, gpoin
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* self = static_cast<PermissionPrompt*>(data);
     self->page_gone();
-    self->origin_ = origin_of(webkit_web_view_get_uri(view));
+    self->origin_ = page_origin(view);
 }
 
 void PermissionPrompt::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,

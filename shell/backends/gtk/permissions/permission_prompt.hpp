@@ -17,9 +17,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "navigation/frame_watch.hpp"
+#include "origin.hpp"
 #include "permissions/permission_arming.hpp"
 #include "permissions/permission_queue.hpp"
 #include "permissions/permission_store.hpp"
@@ -55,7 +57,7 @@ class PermissionPrompt {
     using Reply = std::function<void(bool allowed)>;
     void request(WebKitPermissionRequest* request);
     // Asks the queue on behalf of `reply`, which runs now or once the user chose.
-    void ask(KindSet kinds, Reply reply);
+    void ask(PermissionAsk asking, Reply reply);
     void settle(const PermissionQueue::Settled& settled);
     void show_current();
     void page_gone();
@@ -83,18 +85,15 @@ class PermissionPrompt {
     // The bar changed and is not yet drawn: the moment starts again when it is.
     bool arm_on_draw_ = false;
     // The origin of the document the top-level frame shows: the one a request is for.
-    std::string origin_;
+    Origin origin_;
     PermissionQueue::RequestId next_id_ = 0;
     std::map<PermissionQueue::RequestId, Reply> held_;
     std::vector<SignalConnection> connections_;
 };
 
-// The origin of `uri` as the prompt names it: scheme://host, with :port when it is not the
-// scheme's default, the host in ASCII (punycode); empty for an address without a host.
-[[nodiscard]] std::string origin_of(const char* uri);
-
-// `origin` as Pango markup: its registrable domain (by the public suffix list), or the
-// whole host when it has none (an address, a single label), in bold; the rest escaped.
-[[nodiscard]] std::string origin_markup(const std::string& origin);
+// `origin` (a serialisation, origin.hpp) as Pango markup: its registrable domain (by the
+// public suffix list), or the whole host when it has none (an address, a single label), in
+// bold; the rest escaped.
+[[nodiscard]] std::string origin_markup(std::string_view origin);
 
 }  // namespace qv::shell::gtk

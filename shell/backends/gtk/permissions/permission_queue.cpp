@@ -39,8 +39,13 @@ PermissionQueue::Known PermissionQueue::known(const PermissionAsk& ask, Time now
     return Known::unknown;
 }
 
+bool PermissionQueue::may_ask(const PermissionAsk& ask) noexcept {
+    return !ask.kinds.has(PermissionKind::clipboard_read) ||
+           judge(shell::Request::clipboard_read, ask.place, ask.act) == shell::Answer::asks;
+}
+
 PermissionQueue::Verdict PermissionQueue::ask(RequestId id, PermissionAsk ask, Time now) {
-    if (ask.cross_origin_frame || ask.kinds.empty()) return Verdict::refuse;
+    if (ask.kinds.empty() || !may_ask(ask)) return Verdict::refuse;
     switch (known(ask, now)) {
         case Known::allowed:
             return Verdict::allow;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "page_authority.hpp"
 #include "permissions/permission_store.hpp"
 
 namespace qv::shell::gtk {
@@ -42,8 +43,11 @@ struct PermissionAsk {
     // The top-level page's origin: the one the user is asked about.
     std::string origin;
     KindSet kinds;
-    // The request comes from a frame of another origin than the top-level page's.
-    bool cross_origin_frame = false;
+    // Where the document the request is taken to come from sits, and the user's act to it
+    // (page_authority.hpp). The engine names no document: the window's user activation
+    // gives the one its last input landed in.
+    DocumentPlace place{};
+    Act act = Act::none;
 };
 
 class PermissionQueue {
@@ -64,9 +68,15 @@ class PermissionQueue {
 
     explicit PermissionQueue(PermissionStore& store) : store_(store) {}
 
-    // What request `id`, made at `now`, gets: allow or refuse at once; prompt (it is
-    // showing() now) or wait (it is settled by a later choose()); refuse too once
-    // max_waiting requests wait on the same prompt.
+    // Whether the document may ask at all: reading the clipboard as judge() has it (the
+    // prompt names the top-level page, so only the user's act in it may ask). The engine
+    // refuses frames of other origins the other kinds, and asks notifications of an act,
+    // before a request reaches the window.
+    [[nodiscard]] static bool may_ask(const PermissionAsk& ask) noexcept;
+
+    // What request `id`, made at `now`, gets: refuse at once what may not ask; allow or
+    // refuse at once what is known; prompt (it is showing() now) or wait (it is settled by
+    // a later choose()); refuse too once max_waiting requests wait on the same prompt.
     Verdict ask(RequestId id, PermissionAsk ask, Time now);
     // The request the user is being asked about, if any.
     [[nodiscard]] const PermissionAsk* showing() const noexcept;

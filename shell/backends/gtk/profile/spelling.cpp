@@ -1,23 +1,11 @@
 #include "profile/spelling.hpp"
 
-#include <algorithm>
-#include <string_view>
+#include <string>
+#include <vector>
+
+#include "profile/spelling_languages.hpp"
 
 namespace qv::shell::gtk {
-
-std::vector<std::string> spelling_languages(const char* const* names) {
-    std::vector<std::string> languages;
-    for (; names != nullptr && *names != nullptr; ++names) {
-        std::string_view name(*names);
-        // language[_territory][.codeset][@modifier]: the dictionaries are named
-        // language[_territory].
-        name = name.substr(0, name.find_first_of(".@"));
-        if (name.empty() || name == "C" || name == "POSIX") continue;
-        if (std::find(languages.begin(), languages.end(), name) != languages.end()) continue;
-        languages.emplace_back(name);
-    }
-    return languages;
-}
 
 void enable_spell_checking(WebKitWebContext* context) {
     const std::vector<std::string> languages = spelling_languages(g_get_language_names());

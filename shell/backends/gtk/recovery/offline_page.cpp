@@ -31,12 +31,6 @@ LoadFailure classify_load_failure(const GError* error) {
     return LoadFailure::network;
 }
 
-unsigned retry_delay_seconds(unsigned attempt) {
-    constexpr unsigned longest = 60;
-    if (attempt >= 5) return longest;
-    return std::min(2u << attempt, longest);
-}
-
 namespace {
 
 std::string sentence(std::string_view product, LoadFailure failure) {

@@ -7,21 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "recovery/load_failure.hpp"
 #include "recovery/product_page.hpp"
 
 namespace qv::shell::gtk {
 
-enum class LoadFailure {
-    none,         // not the network's fault (cancelled, refused by policy): the engine's matter
-    network,      // no answer from the server: shown, and tried again later
-    certificate,  // the server's identity could not be verified: shown, never tried again
-};
-
 [[nodiscard]] LoadFailure classify_load_failure(const GError* error);
-
-// The seconds to wait before the try that follows `attempt` failed ones: 2, 4, 8, …,
-// at most 60.
-[[nodiscard]] unsigned retry_delay_seconds(unsigned attempt);
 
 struct OfflinePageText {
     std::string_view product_name;

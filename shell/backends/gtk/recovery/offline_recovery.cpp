@@ -3,31 +3,17 @@
 #include <string_view>
 #include <utility>
 
-#include "qv/url/url.hpp"
-
+#include "recovery/offline_page.hpp"
 #include "recovery/product_page.hpp"
 #include "support/e2e_probe.hpp"
 
 namespace qv::shell::gtk {
 
-namespace {
-
-// The serialised origin of `address`; empty when it does not parse or its origin is
-// opaque, which matches no other.
-std::string origin_of(std::string_view address) {
-    const auto parsed = url::parse(address);
-    if (!parsed) return {};
-    std::string origin = parsed->origin();
-    return origin == "null" ? std::string() : origin;
-}
-
-}  // namespace
-
 OfflineRecovery::OfflineRecovery(WebKitWebView* view, std::string_view app_address)
     : view_(retain(view)),
       monitor_(retain(g_network_monitor_get_default())),
       settings_(retain(gtk_settings_get_default())),
-      app_origin_(origin_of(app_address)) {
+      app_origin_(Origin::of(app_address)) {
     if (monitor_) {
         connections_.emplace_back(monitor_.get(), "network-changed",
                                   G_CALLBACK(&OfflineRecovery::on_network_changed), this);
@@ -44,7 +30,7 @@ OfflineRecovery::OfflineRecovery(WebKitWebView* view, std::string_view app_addre
 }
 
 bool OfflineRecovery::own_origin(const char* uri) const {
-    return !app_origin_.empty() && origin_of(uri) == app_origin_;
+    return uri != nullptr && Origin::of(uri).same_as(app_origin_);
 }
 
 bool OfflineRecovery::load_failed(const char* uri, const GError* error) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "origin.hpp"
 #include "recovery/offline_retries.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
@@ -50,8 +51,8 @@ class OfflineRecovery final : private RecoveryActions {
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GNetworkMonitor> monitor_;
     GObjectPtr<GtkSettings> settings_;
-    // The application's origin, serialised; empty when it has none (an opaque origin).
-    std::string app_origin_;
+    // The application's origin.
+    Origin app_origin_;
     OfflineRetries retries_{*this};
     SourceId timer_;
     // A reload of ours whose start the view has not reported yet.

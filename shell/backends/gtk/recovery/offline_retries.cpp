@@ -1,8 +1,15 @@
 #include "recovery/offline_retries.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace qv::shell::gtk {
+
+unsigned retry_delay_seconds(unsigned attempt) {
+    constexpr unsigned longest = 60;
+    if (attempt >= 5) return longest;
+    return std::min(2u << attempt, longest);
+}
 
 void OfflineRetries::failed(FailedLoad load) {
     const bool again = failed_ && failed_->load.uri == load.uri && !failed_->count_afresh;

@@ -12,9 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "recovery/offline_page.hpp"
+#include "recovery/load_failure.hpp"
 
 namespace qv::shell::gtk {
+
+// The seconds to wait before the try that follows `attempt` failed ones: 2, 4, 8, …,
+// at most 60.
+[[nodiscard]] unsigned retry_delay_seconds(unsigned attempt);
 
 struct FailedLoad {
     std::string uri;
