@@ -120,9 +120,10 @@ std::string origin_markup(const std::string& origin) {
 }
 
 PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store,
-                                   const FrameWatch& watch)
+                                   const FrameWatch& watch, Clock clock)
     : view_(view),
       watch_(watch),
+      clock_(clock),
       bar_(gtk_info_bar_new()),
       label_(gtk_label_new(nullptr)),
       allow_(nullptr),
@@ -146,9 +147,6 @@ PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, Permi
 
     connections_.emplace_back(view, "permission-request", G_CALLBACK(&PermissionPrompt::on_request),
                               this);
-    connections_.emplace_back(view, "load-changed", G_CALLBACK(&PermissionPrompt::on_load), this);
-    connections_.emplace_back(view, "web-process-terminated",
-                              G_CALLBACK(&PermissionPrompt::on_terminated), this);
     connections_.emplace_back(bar_, "response", G_CALLBACK(&PermissionPrompt::on_response), this);
     connections_.emplace_back(window, "key-press-event", G_CALLBACK(&PermissionPrompt::on_key),
                               this);
@@ -205,8 +203,7 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
     // click that took the focus out of a frame is refused too; its next click asks.
     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) &&
         shell::judge(shell::Request::clipboard_read, watch_.activation().place(),
-                     watch_.activation().unnamed_act(std::chrono::steady_clock::now())) !=
-            shell::Answer::asks) {
+                     watch_.activation().unnamed_act(clock_.now())) != shell::Answer::asks) {
         webkit_permission_request_deny(request);
         e2e_probe("permission", "refused: a frame asks");
         return;
@@ -284,7 +281,7 @@ void PermissionPrompt::show_current() {
     gtk_widget_show(bar_);
     // Whatever the bar showed before, it shows something new now.
     arming_ = PromptArming(double_click_time(bar_));
-    arming_.shown(PromptArming::Clock::now());
+    arming_.shown(clock_.now());
     arm_on_draw_ = true;
     gtk_widget_queue_draw(bar_);
     e2e_probe("permission prompt", sentence);
@@ -302,7 +299,7 @@ gboolean PermissionPrompt::on_request(WebKitWebView*, WebKitPermissionRequest* r
 }
 
 bool PermissionPrompt::armed() const {
-    return arming_.accepts(PromptArming::Clock::now());
+    return arming_.accepts(clock_.now());
 }
 
 bool PermissionPrompt::focus_in_bar() const {
@@ -325,16 +322,9 @@ void PermissionPrompt::on_response(GtkInfoBar*, gint response, gpointer data) {
     self->show_current();
 }
 
-void PermissionPrompt::on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto* self = static_cast<PermissionPrompt*>(data);
-    self->page_gone();
-    self->origin_ = origin_of(webkit_web_view_get_uri(view));
-}
-
-void PermissionPrompt::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                     gpointer data) {
-    static_cast<PermissionPrompt*>(data)->page_gone();
+void PermissionPrompt::page_committed(std::string_view address) {
+    page_gone();
+    origin_ = origin_of(std::string(address).c_str());
 }
 
 gboolean PermissionPrompt::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -372,7 +362,7 @@ gboolean PermissionPrompt::on_draw(GtkWidget*, cairo_t*, gpointer data) {
     // The user sees the change only now, which may be a while after it under load.
     if (self->arm_on_draw_) {
         self->arm_on_draw_ = false;
-        self->arming_.shown(PromptArming::Clock::now());
+        self->arming_.shown(self->clock_.now());
         int x = 0, y = 0;
         GtkWidget* allow = self->allow_;
         if (gtk_widget_translate_coordinates(allow, gtk_widget_get_toplevel(allow),
