@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "command_bridge.hpp"
-#include "handoff_limiter.hpp"
 #include "navigation_rule.hpp"
 #include "qv/shell/link_opener.hpp"
+#include "rate_limiter.hpp"
+#include "said_once.hpp"
 
 namespace qv::shell::detail {
 
@@ -32,22 +33,25 @@ class AppState::Channel final : public backend::WindowEvents {
     }
 
     void hand_off(std::string text) override {
-        using Admission = HandoffLimiter::Admission;
-        switch (limiter_.admit(text, app_.platform().now())) {
+        using Admission = RateLimiter::Admission;
+        // Counted against the rate even when too long, so that refusals stay as rare as
+        // hand-offs; never kept for the repeat window.
+        const bool too_long = utf16_units(text) > max_handoff_utf16_units;
+        switch (limiter_.admit(text, app_.platform().now(), /*remember=*/!too_long)) {
             case Admission::admitted:
-                dropping_ = false;
+                if (too_long) {
+                    report("dropped a hand-off of " + std::to_string(utf16_units(text)) +
+                           " UTF-16 units, more than a command line passes on (" +
+                           std::to_string(max_handoff_utf16_units) + ")");
+                    return;
+                }
+                dropping_.rearm();
                 app_.perform_handoff(std::move(text));
-                return;
-            case Admission::too_long:
-                report("dropped a hand-off of " + std::to_string(utf16_units(text)) +
-                       " UTF-16 units, more than a command line passes on (" +
-                       std::to_string(max_handoff_utf16_units) + ")");
                 return;
             case Admission::over_rate:
             case Admission::repeated:
                 // One line for a run of drops: a page must not flood the log either.
-                if (!std::exchange(dropping_, true))
-                    report(rate_drop_report(window_handoff_limits));
+                dropping_.say(rate_drop_report(handoff_rate));
                 return;
         }
     }
@@ -71,8 +75,8 @@ class AppState::Channel final : public backend::WindowEvents {
     AppState& app_;
     std::string label_;
     NavigationCallback on_navigation_;
-    HandoffLimiter limiter_;
-    bool dropping_ = false;
+    RateLimiter limiter_{handoff_rate.limits};
+    SaidOnce dropping_{"window " + label_ + ": "};
 };
 
 AppState::AppState(Config config, Grants grants, std::vector<std::unique_ptr<Facility>> facilities,

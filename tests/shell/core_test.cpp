@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "fake_platform.hpp"
-#include "handoff_limiter.hpp"
 #include "page_scripts.hpp"
 #include "qv/shell/app.hpp"
 #include "qv/shell/link_opener.hpp"
 #include "qv/shell/window.hpp"
 #include "qv_shell_scripts.hpp"
+#include "rate_limiter.hpp"
+#include "said_once.hpp"
 
 namespace qv::shell {
 namespace {
@@ -473,7 +474,7 @@ TEST(WindowEvents, HandOffsAreRateLimitedPerWindow) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     platform.run_posted();
     EXPECT_EQ(platform.launched, expected);
-    EXPECT_EQ(log, "window main: " + rate_drop_report(window_handoff_limits) + "\n");
+    EXPECT_EQ(log, "window main: " + rate_drop_report(handoff_rate) + "\n");
 }
 
 // Issue: a text longer than a Windows command line can carry is dropped, with one line.
@@ -495,11 +496,11 @@ TEST(WindowEvents, HandOffsLongerThanACommandLineAreDropped) {
               "line passes on (32501)\n");
 }
 
-TEST(HandoffLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
-    using Admission = HandoffLimiter::Admission;
+TEST(RateLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
+    using Admission = RateLimiter::Admission;
     using std::chrono::milliseconds;
-    HandoffLimiter limiter({.burst = 4, .per_second = 2, .repeat_window = std::chrono::seconds(1)});
-    const auto t0 = HandoffLimiter::Clock::time_point{} + std::chrono::hours(1);
+    RateLimiter limiter({.burst = 4, .per_second = 2, .repeat_window = std::chrono::seconds(1)});
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
     struct Step {
         int at_ms;
         std::string_view text;
@@ -529,12 +530,12 @@ TEST(HandoffLimiter, RefillsAtTwoASecondAndForgetsRepeatsAfterASecond) {
     }
 }
 
-TEST(HandoffLimiter, FractionalLimitsAreKeptAndReported) {
-    using Admission = HandoffLimiter::Admission;
+TEST(RateLimiter, FractionalLimitsAreKeptAndReported) {
+    using Admission = RateLimiter::Admission;
     using std::chrono::milliseconds;
-    const HandoffLimits limits{.burst = 1.5, .per_second = 0.5, .repeat_window = milliseconds(250)};
-    HandoffLimiter limiter(limits);
-    const auto t0 = HandoffLimiter::Clock::time_point{} + std::chrono::hours(1);
+    const RateLimits limits{.burst = 1.5, .per_second = 0.5, .repeat_window = milliseconds(250)};
+    RateLimiter limiter(limits);
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
     struct Step {
         int at_ms;
         std::string_view text;
@@ -555,7 +556,7 @@ TEST(HandoffLimiter, FractionalLimitsAreKeptAndReported) {
     }
 
     struct Report {
-        HandoffLimits limits;
+        RateLimits limits;
         std::vector<std::string_view> says;
     };
     const Report reports[] = {
@@ -564,13 +565,122 @@ TEST(HandoffLimiter, FractionalLimitsAreKeptAndReported) {
         {{1, 2.25, milliseconds(1500)}, {"beyond 2.25 a second", "bursts of 1)", "within 1.5 s"}},
     };
     for (const Report& report : reports) {
-        const std::string line = rate_drop_report(report.limits);
+        const std::string line = rate_drop_report({report.limits, handoff_rate.words});
         for (const std::string_view part : report.says)
             EXPECT_NE(line.find(part), std::string::npos) << line << " lacks " << part;
     }
 }
 
-TEST(HandoffLimiter, CountsUtf16Units) {
+// Each use of the limiter with today's numbers and its own words: hand-offs and downloads
+// by address, with repeats, notifications without (whatever their key).
+TEST(RateLimiter, EachUseKeepsItsLimitsAndWords) {
+    using Admission = RateLimiter::Admission;
+    struct Step {
+        int at_ms;
+        std::string_view key;
+        Admission expected;
+    };
+    struct Use {
+        std::string_view name;
+        RateUse use;
+        std::string_view report;
+        std::vector<Step> steps;
+    };
+    const std::vector<Step> by_address = {
+        {0, "a", Admission::admitted},     {0, "a", Admission::repeated},
+        {0, "b", Admission::admitted},     {0, "c", Admission::admitted},
+        {0, "d", Admission::admitted},     {0, "e", Admission::over_rate},
+        {499, "e", Admission::over_rate},  {501, "e", Admission::admitted},
+        {999, "a", Admission::repeated},   {1001, "a", Admission::admitted},
+        {1001, "f", Admission::over_rate}, {1500, "a", Admission::repeated},
+        {2100, "a", Admission::admitted},
+    };
+    std::vector<Step> notifications;
+    for (int i = 0; i < 8; ++i)
+        notifications.push_back({0, "", Admission::admitted});
+    notifications.push_back({0, "", Admission::over_rate});
+    notifications.push_back({999, "", Admission::over_rate});
+    notifications.push_back({1001, "", Admission::admitted});
+    notifications.push_back({1001, "", Admission::over_rate});
+    const Use uses[] = {
+        {"hand-offs", handoff_rate,
+         "dropping hand-offs beyond 2 a second (bursts of 4) and repeats of an address within 1 s",
+         by_address},
+        {"downloads", download_rate,
+         "refusing downloads beyond 2 a second (bursts of 4) and repeats of an address within 1 s",
+         by_address},
+        {"notifications", notification_rate,
+         "dropping page notifications beyond 1 a second (bursts of 8)", notifications},
+    };
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        EXPECT_EQ(rate_drop_report(use.use), use.report);
+        RateLimiter limiter(use.use.limits);
+        for (const Step& step : use.steps) {
+            SCOPED_TRACE(std::to_string(step.at_ms) + " " + std::string(step.key));
+            EXPECT_EQ(limiter.admit(step.key, t0 + std::chrono::milliseconds(step.at_ms)),
+                      step.expected);
+        }
+    }
+}
+
+// A line said once until rearmed, or once for each burst of calls that come less than the
+// quiet time apart.
+TEST(SaidOnce, SaysOnceUntilRearmedOrQuiet) {
+    using std::chrono::milliseconds;
+    enum class Call { say, rearm };
+    struct Step {
+        Call call;
+        int at_ms;
+        std::string_view line;
+        bool written;
+    };
+    struct Case {
+        std::string_view name;
+        std::optional<milliseconds> quiet;
+        std::vector<Step> steps;
+        std::string_view log;
+    };
+    const Case cases[] = {
+        {"until rearmed",
+         std::nullopt,
+         {{Call::say, 0, "first", true},
+          {Call::say, 0, "second", false},
+          {Call::say, 60'000, "later", false},
+          {Call::rearm, 0, {}, false},
+          {Call::say, 0, "again", true},
+          {Call::say, 0, "again", false}},
+         "p: first\np: again\n"},
+        {"in bursts",
+         milliseconds(3000),
+         {{Call::say, 0, "first", true},
+          {Call::say, 2999, "within", false},
+          {Call::say, 5998, "still within the burst", false},
+          {Call::say, 8998, "after a quiet time", true},
+          {Call::rearm, 0, {}, false},
+          {Call::say, 8999, "rearmed", true}},
+         "p: first\np: after a quiet time\np: rearmed\n"},
+    };
+    const auto t0 = SaidOnce::Clock::time_point{} + std::chrono::hours(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaidOnce said = c.quiet ? SaidOnce("p: ", *c.quiet) : SaidOnce("p: ");
+        ::testing::internal::CaptureStderr();
+        for (const Step& step : c.steps) {
+            if (step.call == Call::rearm) {
+                said.rearm();
+                continue;
+            }
+            const bool written =
+                c.quiet ? said.say(step.line, t0 + milliseconds(step.at_ms)) : said.say(step.line);
+            EXPECT_EQ(written, step.written) << step.line;
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log);
+    }
+}
+
+TEST(RateLimiter, CountsUtf16Units) {
     EXPECT_EQ(utf16_units(""), 0u);
     EXPECT_EQ(utf16_units("abc"), 3u);
     EXPECT_EQ(utf16_units("caf\xC3\xA9"), 4u);        // U+00E9

@@ -64,8 +64,8 @@ class GtkPlatform final : public Platform {
                                   gtk::profile_paths(identifier_).data / "permissions",
                                   Origin::of(spec.first_address));
         }
-        return std::unique_ptr<NativeWindow>(
-            gtk::WebWindow::create(profile_->context.get(), spec, events, profile_->user_umask));
+        return std::unique_ptr<NativeWindow>(gtk::WebWindow::create(
+            profile_->context.get(), spec, events, profile_->user_umask, gtk::Clock(*this)));
     }
 
     Result<void> launch(std::string_view address,

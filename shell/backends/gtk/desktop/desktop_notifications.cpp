@@ -1,7 +1,6 @@
 #include "desktop/desktop_notifications.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -76,30 +75,29 @@ std::string plain_title(const char* title) {
 }  // namespace
 
 DesktopNotifications::DesktopNotifications(GtkWindow* window, WebKitWebView* view,
-                                           std::string_view app_address)
-    : window_(window), app_origin_(Origin::of(app_address)), cancel_(adopt(g_cancellable_new())) {
+                                           std::string_view app_address, SessionBus& bus,
+                                           Clock clock)
+    : window_(window),
+      app_origin_(Origin::of(app_address)),
+      session_(bus),
+      clock_(clock),
+      cancel_(adopt(g_cancellable_new())) {
     connections_.emplace_back(view, "show-notification", G_CALLBACK(&DesktopNotifications::on_show),
                               this);
-    connections_.emplace_back(view, "load-changed", G_CALLBACK(&DesktopNotifications::on_load),
-                              this);
-    connections_.emplace_back(view, "web-process-terminated",
-                              G_CALLBACK(&DesktopNotifications::on_terminated), this);
 }
 
 bool DesktopNotifications::connect_bus() {
-    if (bus_) return true;
-    // Asked once: a window without a bus does not ask again for each notification.
-    if (said_no_service_) return false;
-    ErrorOut error;
-    bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
-    if (!bus_) {
-        say_once(said_no_service_, std::string("no session bus (") + error.message() +
-                                       "): page notifications are not shown on the desktop");
+    if (bus_ != nullptr) return true;
+    // The window asks once: without a bus, not again for each notification.
+    bus_ = session_.get();
+    if (bus_ == nullptr) {
+        no_service_.say("no session bus (" + session_.error() +
+                        "): page notifications are not shown on the desktop");
         return false;
     }
     for (const char* name : {"ActionInvoked", "NotificationClosed"}) {
         subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-            bus_.get(), service, interface, name, object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            bus_, service, interface, name, object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             &DesktopNotifications::on_desktop_signal, this, nullptr));
     }
     return true;
@@ -109,13 +107,13 @@ DesktopNotifications::~DesktopNotifications() {
     connections_.clear();
     g_cancellable_cancel(cancel_.get());
     for (const guint id : subscriptions_)
-        g_dbus_connection_signal_unsubscribe(bus_.get(), id);
+        g_dbus_connection_signal_unsubscribe(bus_, id);
     // Nothing is left on the desktop to click for a window that is gone.
     for (Live& live : live_) {
         live.closed.reset();
         if (live.desktop_id != 0) close_on_desktop(live.desktop_id);
     }
-    if (bus_) g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
+    if (bus_ != nullptr) g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
 }
 
 // The engine names no document for a notification, and refuses notifications to frames of
@@ -136,8 +134,8 @@ void DesktopNotifications::show(WebKitNotification* notification) {
         webkit_notification_close(notification);
         return;
     }
-    if (limiter_.admit({}, HandoffLimiter::Clock::now()) != HandoffLimiter::Admission::admitted) {
-        say_once(said_dropped_, rate_drop_report(rate, "dropping page notifications"));
+    if (limiter_.admit({}, clock_.now()) != RateLimiter::Admission::admitted) {
+        dropped_.say(rate_drop_report(notification_rate));
         webkit_notification_close(notification);
         return;
     }
@@ -156,8 +154,9 @@ void DesktopNotifications::show(WebKitNotification* notification) {
 
     const char* product = g_get_application_name();
     const char* program = g_get_prgname();
-    const GCharPtr body = plain_body(shell::named_by_origin(place()) ? origin_.serialization() : std::string(),
-                                     webkit_notification_get_body(notification));
+    const GCharPtr body =
+        plain_body(shell::named_by_origin(place()) ? origin_.serialization() : std::string(),
+                   webkit_notification_get_body(notification));
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     // "default" is the notification's own click; its label is not shown.
@@ -169,7 +168,7 @@ void DesktopNotifications::show(WebKitNotification* notification) {
         g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(program));
     const std::string title = plain_title(webkit_notification_get_title(notification));
     auto pending = std::make_unique<PendingNotify>(PendingNotify{this, retain(notification)});
-    g_dbus_connection_call(bus_.get(), service, object_path, interface, "Notify",
+    g_dbus_connection_call(bus_, service, object_path, interface, "Notify",
                            g_variant_new("(susssasa{sv}i)", product != nullptr ? product : "", 0u,
                                          program != nullptr ? program : "", title.c_str(),
                                          body.get(), &actions, &hints, -1),
@@ -199,9 +198,8 @@ void DesktopNotifications::failed(WebKitNotification* notification, const GError
         gone.closed.reset();
         webkit_notification_close(gone.page.get());
     }
-    say_once(said_no_service_, std::string("no desktop notification service answered (") +
-                                   error->message +
-                                   "): page notifications are not shown on the desktop");
+    no_service_.say(std::string("no desktop notification service answered (") + error->message +
+                    "): page notifications are not shown on the desktop");
 }
 
 void DesktopNotifications::page_closed(WebKitNotification* notification) {
@@ -249,29 +247,15 @@ void DesktopNotifications::page_gone() {
     }
 }
 
-void DesktopNotifications::on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto* self = static_cast<DesktopNotifications*>(data);
-    self->page_gone();
-    self->origin_ = page_origin(view);
-}
-
-void DesktopNotifications::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                         gpointer data) {
-    static_cast<DesktopNotifications*>(data)->page_gone();
+void DesktopNotifications::page_committed(std::string_view address) {
+    page_gone();
+    origin_ = Origin::of(address);
 }
 
 void DesktopNotifications::close_on_desktop(std::uint32_t desktop_id) {
-    g_dbus_connection_call(bus_.get(), service, object_path, interface, "CloseNotification",
+    g_dbus_connection_call(bus_, service, object_path, interface, "CloseNotification",
                            g_variant_new("(u)", desktop_id), nullptr, G_DBUS_CALL_FLAGS_NONE,
                            call_timeout_ms, nullptr, nullptr, nullptr);
-}
-
-void DesktopNotifications::say_once(bool& said, const std::string& line) {
-    if (said) return;
-    said = true;
-    std::fprintf(stderr, "notifications: %s\n", line.c_str());
-    std::fflush(stderr);
 }
 
 std::deque<DesktopNotifications::Live>::iterator DesktopNotifications::find_page(

@@ -9,8 +9,8 @@
 // With no service on the bus, nothing is shown and that is said once on standard error.
 //
 // A page decides how many notifications it makes: a window keeps at most `max_live` on the
-// desktop (a new one closes the oldest) and shows them at a bounded rate; what it drops is
-// said once.
+// desktop (a new one closes the oldest) and shows them at a bounded rate
+// (notification_rate, rate_limiter.hpp); what it drops is said once.
 #pragma once
 
 #include <gio/gio.h>
@@ -23,9 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "handoff_limiter.hpp"
+#include "desktop/session_bus.hpp"
 #include "origin.hpp"
 #include "page_authority.hpp"
+#include "rate_limiter.hpp"
+#include "said_once.hpp"
+#include "support/clock.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
 
@@ -34,14 +37,20 @@ namespace qv::shell::gtk {
 class DesktopNotifications {
   public:
     static constexpr std::size_t max_live = 8;
-    // A burst of notifications, then one a second: more than a person reads.
-    static constexpr HandoffLimits rate{.burst = 8, .per_second = 1, .repeat_window = {}};
 
     // `app_address`: the application's first address, whose origin is the application's.
-    DesktopNotifications(GtkWindow* window, WebKitWebView* view, std::string_view app_address);
+    // `bus` is the window's; it outlives this object.
+    DesktopNotifications(GtkWindow* window, WebKitWebView* view, std::string_view app_address,
+                         SessionBus& bus, Clock clock);
     ~DesktopNotifications();
     DesktopNotifications(const DesktopNotifications&) = delete;
     DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+    // A top-level document of `address` was committed: the notifications of the one before
+    // leave the desktop.
+    void page_committed(std::string_view address);
+    // The page is gone (the web process ended): so are its notifications.
+    void page_gone();
 
   private:
     struct Live {
@@ -59,14 +68,10 @@ class DesktopNotifications {
     void page_closed(WebKitNotification* notification);
     void desktop_signal(const char* name, GVariant* parameters);
     void close_on_desktop(std::uint32_t desktop_id);
-    void page_gone();
-    void say_once(bool& said, const std::string& line);
     std::deque<Live>::iterator find_page(WebKitNotification* notification);
     std::deque<Live>::iterator find_desktop(std::uint32_t desktop_id);
 
     static gboolean on_show(WebKitWebView*, WebKitNotification* notification, gpointer self);
-    static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_page_closed(WebKitNotification* notification, gpointer self);
     static void on_notify_reply(GObject* bus, GAsyncResult* result, gpointer data);
     static void on_desktop_signal(GDBusConnection*, const char* sender, const char* path,
@@ -78,14 +83,17 @@ class DesktopNotifications {
     // The origin of the document the top-level frame shows (committed), whose
     // notifications these are.
     Origin origin_;
-    GObjectPtr<GDBusConnection> bus_;
+    SessionBus& session_;
+    Clock clock_;
+    // The bus, once a page showed something: most pages never do.
+    GDBusConnection* bus_ = nullptr;
     // Cancelled when the window goes, so that no late answer reaches this object.
     GObjectPtr<GCancellable> cancel_;
-    HandoffLimiter limiter_{rate};
+    RateLimiter limiter_{notification_rate.limits};
     std::deque<Live> live_;
     std::vector<guint> subscriptions_;
-    bool said_no_service_ = false;
-    bool said_dropped_ = false;
+    SaidOnce no_service_{"notifications: "};
+    SaidOnce dropped_{"notifications: "};
     std::vector<SignalConnection> connections_;
 };
 

@@ -4,13 +4,24 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "support/gobject_ptr.hpp"
 
 namespace qv::shell::gtk {
 
 namespace {
+
+constexpr gint show_items_timeout_ms = 5000;
+
+// A D-Bus request to the file manager, with the folder to open should it fail.
+struct ShowRequest {
+    std::string folder_uri;
+    mode_t user_umask;
+    std::function<void(FolderShown)> shown;
+};
 
 // Runs in the started program's process between fork and exec: umask is safe there.
 void set_umask(gpointer mask) {
@@ -73,6 +84,48 @@ Result<void> open_address(std::string_view address, std::optional<std::string_vi
         return fail(error.message());
     }
     return {};
+}
+
+namespace {
+
+void open_folder(const ShowRequest& request) {
+    request.shown(open_address(request.folder_uri, std::nullopt, request.user_umask).has_value()
+                      ? FolderShown::folder_opened
+                      : FolderShown::not_shown);
+}
+
+void on_shown(GObject* bus, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
+    ErrorOut error;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out());
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+        request->shown(FolderShown::by_file_manager);
+        return;
+    }
+    // Whoever asked is gone.
+    if (g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    open_folder(*request);
+}
+
+}  // namespace
+
+void show_in_folder(const std::filesystem::path& file, GDBusConnection* bus, mode_t user_umask,
+                    GCancellable* cancellable, std::function<void(FolderShown)> shown) {
+    GCharPtr file_uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+    GCharPtr folder(g_filename_to_uri(file.parent_path().c_str(), nullptr, nullptr));
+    if (!file_uri || !folder) return;
+    auto request =
+        std::make_unique<ShowRequest>(ShowRequest{folder.get(), user_umask, std::move(shown)});
+    if (bus == nullptr) {
+        open_folder(*request);
+        return;
+    }
+    const gchar* items[] = {file_uri.get(), nullptr};
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems",
+                           g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           show_items_timeout_ms, cancellable, &on_shown, request.release());
 }
 
 }  // namespace qv::shell::gtk

@@ -34,8 +34,6 @@ AuthenticationPrompts::AuthenticationPrompts(WebKitWebView* view)
     : view_(view), committed_origin_(page_origin(view)) {
     connections_.emplace_back(view, "authenticate",
                               G_CALLBACK(&AuthenticationPrompts::on_authenticate), this);
-    connections_.emplace_back(view, "load-changed",
-                              G_CALLBACK(&AuthenticationPrompts::on_load_changed), this);
 }
 
 bool AuthenticationPrompts::shows(WebKitAuthenticationRequest* request) {
@@ -80,14 +78,10 @@ gboolean AuthenticationPrompts::on_authenticate(WebKitWebView*,
     return TRUE;
 }
 
-void AuthenticationPrompts::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
-                                            gpointer data) {
-    auto* self = static_cast<AuthenticationPrompts*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self->load_since_panel_ = true;
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    self->committed_origin_ = page_origin(view);
-    self->shown_.clear();
-    if (self->load_since_panel_) self->turned_down_.clear();
+void AuthenticationPrompts::committed(std::string_view address) {
+    committed_origin_ = Origin::of(address);
+    shown_.clear();
+    if (load_since_panel_) turned_down_.clear();
 }
 
 }  // namespace qv::shell::gtk

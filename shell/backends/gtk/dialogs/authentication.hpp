@@ -28,6 +28,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "origin.hpp"
@@ -42,12 +43,16 @@ class AuthenticationPrompts {
     AuthenticationPrompts(const AuthenticationPrompts&) = delete;
     AuthenticationPrompts& operator=(const AuthenticationPrompts&) = delete;
 
+    // A top-level load started: its document is another.
+    void load_started() noexcept { load_since_panel_ = true; }
+    // A top-level document of `address` was committed.
+    void committed(std::string_view address);
+
   private:
     [[nodiscard]] bool shows(WebKitAuthenticationRequest* request);
 
     static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
                                     gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_authenticated(WebKitAuthenticationRequest*, WebKitCredential*, gpointer self);
 
     WebKitWebView* view_;

@@ -1,14 +1,14 @@
 #include "dialogs/page_dialogs.hpp"
 
-#include <chrono>
 #include <utility>
 
 #include "support/e2e_probe.hpp"
 
 namespace qv::shell::gtk {
 
-PageDialogs::PageDialogs(WebKitWebView* view, PrintDialog print, UserActivation& activation)
-    : print_(std::move(print)), activation_(activation) {
+PageDialogs::PageDialogs(WebKitWebView* view, PrintDialog print, UserActivation& activation,
+                         Clock clock)
+    : print_(std::move(print)), activation_(activation), clock_(clock) {
     connections_.emplace_back(view, "print", G_CALLBACK(&PageDialogs::on_print), this);
     connections_.emplace_back(view, "run-file-chooser", G_CALLBACK(&PageDialogs::on_file_chooser),
                               this);
@@ -17,7 +17,7 @@ PageDialogs::PageDialogs(WebKitWebView* view, PrintDialog print, UserActivation&
 }
 
 bool PageDialogs::may_open(Request request, const char* what) {
-    const Act act = activation_.unnamed_act(std::chrono::steady_clock::now());
+    const Act act = activation_.unnamed_act(clock_.now());
     const bool asks = judge(request, activation_.place(), act) == Answer::asks;
     if (act == Act::fresh) activation_.consume();
     // A page may ask to print every few milliseconds: only the choosers are reported.

@@ -20,6 +20,7 @@
 
 #include "dialogs/printing.hpp"
 #include "page_authority.hpp"
+#include "support/clock.hpp"
 #include "support/signal_connection.hpp"
 
 namespace qv::shell::gtk {
@@ -27,7 +28,7 @@ namespace qv::shell::gtk {
 class PageDialogs {
   public:
     // `activation` is the window's; it outlives this object.
-    PageDialogs(WebKitWebView* view, PrintDialog print, UserActivation& activation);
+    PageDialogs(WebKitWebView* view, PrintDialog print, UserActivation& activation, Clock clock);
     PageDialogs(const PageDialogs&) = delete;
     PageDialogs& operator=(const PageDialogs&) = delete;
 
@@ -43,6 +44,7 @@ class PageDialogs {
 
     PrintDialog print_;
     UserActivation& activation_;
+    Clock clock_;
     std::vector<SignalConnection> connections_;
 };
 

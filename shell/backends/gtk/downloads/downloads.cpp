@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <map>
 #include <string_view>
 #include <system_error>
@@ -28,9 +28,8 @@ namespace {
 
 // Names tried before a download gives up ("report (1).csv" … "report (999).csv").
 constexpr unsigned most_numbers = 1000;
-constexpr gint show_items_timeout_ms = 5000;
 // Refusals this close together are one burst, said once.
-constexpr gint64 quiet_time = 3 * G_USEC_PER_SEC;
+constexpr auto quiet_time = std::chrono::seconds(3);
 // Our own files in the Downloads folder begin so: .qvdownload-<id>.lock, .part, and the
 // engine's .part.wkdownload.
 constexpr std::string_view own_prefix = ".qvdownload-";
@@ -164,12 +163,6 @@ bool downloads_response(WebKitResponsePolicyDecision* decision) {
     return !webkit_response_policy_decision_is_mime_type_supported(decision);
 }
 
-// A D-Bus request to the file manager, with the folder to open should it fail.
-struct ShowRequest {
-    std::string folder_uri;
-    mode_t user_umask;
-};
-
 // The desktop's handler for `file` would run code: by its name, the type the server gave,
 // or the type the desktop makes of its name and first bytes.
 bool runs_code(const std::filesystem::path& file, WebKitDownload* download) {
@@ -238,9 +231,13 @@ Leftovers remove_leftovers(const std::filesystem::path& folder) {
     return result;
 }
 
-Downloads::Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user_umask)
+Downloads::Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user_umask,
+                     SessionBus& bus, Clock clock)
     : view_(view),
       user_umask_(user_umask),
+      bus_(bus),
+      clock_(clock),
+      refusals_("downloads: ", quiet_time),
       cancellable_(adopt(g_cancellable_new())),
       bar_(GTK_WIDGET(view),
            {.open = [this](const std::filesystem::path& file) { return open(file); },
@@ -251,9 +248,6 @@ Downloads::Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user
                               this);
     connections_.emplace_back(view, "key-press-event", G_CALLBACK(&Downloads::on_key), this,
                               G_CONNECT_AFTER);
-    connections_.emplace_back(view, "load-changed", G_CALLBACK(&Downloads::on_load), this);
-    connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(&Downloads::on_terminated),
-                              this);
     sweep_ = g_idle_add_full(G_PRIORITY_LOW, &Downloads::on_sweep, this, nullptr);
 }
 
@@ -288,7 +282,7 @@ bool Downloads::refuse_response(WebKitResponsePolicyDecision* decision) {
     const char* uri =
         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
     const std::string address = uri != nullptr ? uri : "";
-    const std::int64_t now = g_get_monotonic_time();
+    const std::int64_t now = clock_.now_us();
     if (!downloads_response(decision)) {
         starts_.forget(address, now);
         return false;
@@ -306,12 +300,7 @@ bool Downloads::refuse_response(WebKitResponsePolicyDecision* decision) {
 void Downloads::refused(const std::string& line) {
     // One line for a burst, refusals that come less than a quiet time apart, however many
     // downloads get through between them: a page must not flood the log either.
-    const gint64 now = g_get_monotonic_time();
-    const bool said = last_refusal_ != 0 && now - last_refusal_ < quiet_time;
-    last_refusal_ = now;
-    if (said) return;
-    std::fprintf(stderr, "downloads: %s\n", line.c_str());
-    std::fflush(stderr);
+    refusals_.say(line, clock_.now());
 }
 
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
@@ -329,14 +318,18 @@ void Downloads::started(WebKitDownload* download) {
         e2e_probe("download", "refused " + address);
     };
     // A link with a download attribute becomes a download with no response to judge.
-    const DownloadStart start = starts_.download(address, g_get_monotonic_time());
+    const DownloadStart start = starts_.download(address, clock_.now_us());
     if (start.kind == DownloadKind::refused) {
         refuse("refused a download that a frame started without the user's gesture");
         return;
     }
-    if (limiter_.admit(address, HandoffLimiter::Clock::now()) !=
-        HandoffLimiter::Admission::admitted) {
-        refuse(rate_drop_report(window_handoff_limits, "refusing downloads"));
+    // An address longer than a hand-off may be is refused as a hand-off is, and is not kept
+    // for the repeat window.
+    const bool too_long = utf16_units(address) > max_handoff_utf16_units;
+    if (limiter_.admit(address, clock_.now(), /*remember=*/!too_long) !=
+            RateLimiter::Admission::admitted ||
+        too_long) {
+        refuse(rate_drop_report(download_rate));
         return;
     }
     if (entries_.size() >= max_running) {
@@ -518,51 +511,16 @@ bool Downloads::open(const std::filesystem::path& file) {
     return open_address(uri.get(), std::nullopt, user_umask_).has_value();
 }
 
-// The file manager shows the file selected in its folder (org.freedesktop.FileManager1);
-// without one on the bus, the folder opens with the desktop's handler for folders.
+// The file manager shows the file selected in its folder; without one, the folder opens
+// with the desktop's handler for folders (launch.hpp).
 void Downloads::show_in_folder(const std::filesystem::path& file) {
-    GCharPtr file_uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-    GCharPtr folder(g_filename_to_uri(file.parent_path().c_str(), nullptr, nullptr));
-    if (!file_uri || !folder) return;
-    GDBusConnection* bus = g_application_get_default() != nullptr
-                               ? g_application_get_dbus_connection(g_application_get_default())
-                               : nullptr;
-    GObjectPtr<GDBusConnection> session =
-        bus != nullptr ? retain(bus) : adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    auto request = std::make_unique<ShowRequest>(ShowRequest{folder.get(), user_umask_});
-    if (!session) {
-        on_shown(nullptr, nullptr, request.release());
-        return;
-    }
-    const gchar* items[] = {file_uri.get(), nullptr};
-    g_dbus_connection_call(session.get(), "org.freedesktop.FileManager1",
-                           "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-                           "ShowItems", g_variant_new("(^ass)", items, ""), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, show_items_timeout_ms, cancellable_.get(),
-                           &Downloads::on_shown, request.release());
-}
-
-void Downloads::on_shown(GObject* bus, GAsyncResult* result, gpointer data) {
-    const std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
-    ErrorOut error;
-    if (bus != nullptr) {
-        GVariant* reply =
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out());
-        if (reply != nullptr) {
-            g_variant_unref(reply);
+    gtk::show_in_folder(file, bus_.get(), user_umask_, cancellable_.get(), [](FolderShown shown) {
+        if (shown == FolderShown::by_file_manager)
             e2e_probe("download", "shown by the file manager");
-            return;
-        }
-        // The window is gone.
-        if (g_error_matches(*error.out(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-    }
-    if (open_address(request->folder_uri, std::nullopt, request->user_umask).has_value()) {
-        e2e_probe("download", "folder opened");
-    }
+        if (shown == FolderShown::folder_opened) e2e_probe("download", "folder opened");
+    });
 }
 
-// A new top-level document, or none: what the page was allowed is over, and its downloads
-// waiting for an answer get none.
 void Downloads::page_gone() {
     ++page_number_;
     page_.new_page();
@@ -572,14 +530,6 @@ void Downloads::page_gone() {
         e2e_probe("download", "refused " + entry.address);
         forget(entry, true);
     }
-}
-
-void Downloads::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Downloads*>(data)->page_gone();
-}
-
-void Downloads::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<Downloads*>(data)->page_gone();
 }
 
 gboolean Downloads::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {

@@ -10,8 +10,8 @@
 // frame (WebKit refuses a sandboxed frame's without allow-downloads itself); the top-level
 // document's one for each act of the user in it and one without, then only once the user
 // allowed the page to download several files (asked in the permission prompt); all of
-// them within the hand-offs' rate (handoff_limiter.hpp) and at most max_running at once. A
-// burst of refusals is said once on standard error.
+// them within their rate (download_rate, rate_limiter.hpp) and at most max_running at once.
+// A burst of refusals is said once on standard error.
 //
 // A running download holds an flock on its lock file (.qvdownload-<id>.lock, beside its
 // .qvdownload-<id>.part and the engine's .qvdownload-<id>.part.wkdownload); at the start
@@ -32,9 +32,12 @@
 #include <string>
 #include <vector>
 
+#include "desktop/session_bus.hpp"
 #include "downloads/download_bar.hpp"
 #include "downloads/download_starts.hpp"
-#include "handoff_limiter.hpp"
+#include "rate_limiter.hpp"
+#include "said_once.hpp"
+#include "support/clock.hpp"
 #include "support/file_descriptor.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
@@ -49,7 +52,9 @@ class Downloads {
     // once (false also when the question went unanswered).
     using Ask = std::function<void(std::function<void(bool allowed)> answer)>;
 
-    Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user_umask);
+    // `bus` is the window's; it outlives this object.
+    Downloads(WebKitWebView* view, WebKitWebContext* context, mode_t user_umask, SessionBus& bus,
+              Clock clock);
     // Downloads still running are cancelled and leave nothing behind.
     ~Downloads();
     Downloads(const Downloads&) = delete;
@@ -67,6 +72,9 @@ class Downloads {
     // The view's response: true when it must be ignored (a frame's download that the user
     // did not start in a frame).
     [[nodiscard]] bool refuse_response(WebKitResponsePolicyDecision* decision);
+    // A new top-level document, or none (the web process ended): what the page was allowed
+    // is over, and its downloads waiting for an answer get none.
+    void page_gone();
 
   private:
     struct Entry {
@@ -95,7 +103,6 @@ class Downloads {
     void refused(const std::string& line);
     bool open(const std::filesystem::path& file);
     void show_in_folder(const std::filesystem::path& file);
-    void page_gone();
 
     static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload*, gchar* suggested, gpointer entry);
@@ -103,16 +110,15 @@ class Downloads {
     static void on_finished(WebKitDownload*, gpointer entry);
     static void on_failed(WebKitDownload*, GError* error, gpointer entry);
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
-    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-    static void on_shown(GObject* bus, GAsyncResult* result, gpointer request);
     static gboolean on_sweep(gpointer self);
     static gboolean on_release(gpointer self);
 
     WebKitWebView* view_;
     mode_t user_umask_;
-    HandoffLimiter limiter_;
-    gint64 last_refusal_ = 0;
+    SessionBus& bus_;
+    Clock clock_;
+    RateLimiter limiter_{download_rate.limits};
+    SaidOnce refusals_;
     DownloadStarts starts_;
     PageDownloads page_;
     // The top-level document's: an answer for an earlier one is no answer.

@@ -59,9 +59,6 @@ FindBar::FindBar(WebKitWebView* view)
                               G_CALLBACK(&FindBar::on_not_found), this);
     connections_.emplace_back(view_, "button-press-event", G_CALLBACK(&FindBar::on_page_click),
                               this);
-    connections_.emplace_back(view_, "load-changed", G_CALLBACK(&FindBar::on_load), this);
-    connections_.emplace_back(view_, "web-process-terminated", G_CALLBACK(&FindBar::on_terminated),
-                              this);
 }
 
 void FindBar::open() {
@@ -165,19 +162,12 @@ gboolean FindBar::on_page_click(GtkWidget*, GdkEventButton*, gpointer data) {
     return FALSE;
 }
 
-// Answers the ended web process owed will not come.
-void FindBar::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<FindBar*>(data)->session_.page_changed();
+void FindBar::page_changed() {
+    session_.page_changed();
 }
 
-// A new document while the bar is open: find the text again in it.
-void FindBar::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<FindBar*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED) self->session_.page_changed();
-    if (event == WEBKIT_LOAD_FINISHED && !self->session_.text().empty() &&
-        gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(self->bar_))) {
-        self->search();
-    }
+void FindBar::page_loaded() {
+    if (!session_.text().empty() && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_))) search();
 }
 
 }  // namespace qv::shell::gtk

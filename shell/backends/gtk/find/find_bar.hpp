@@ -28,6 +28,12 @@ class FindBar {
     void next();
     void previous();
 
+    // Another document, or none (the web process ended): answers the old one owed will not
+    // come.
+    void page_changed();
+    // A top-level load finished: with the bar open, the text is found again in its document.
+    void page_loaded();
+
   private:
     // The session's engine: the view's find controller.
     class Controller final : public FindEngine {
@@ -55,8 +61,6 @@ class FindBar {
     static void on_found(WebKitFindController*, guint count, gpointer self);
     static void on_not_found(WebKitFindController*, gpointer self);
     static gboolean on_page_click(GtkWidget*, GdkEventButton*, gpointer self);
-    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 
     WebKitWebView* view_;
     WebKitFindController* controller_;

@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -35,9 +34,10 @@ DocumentPlace frame_place(std::string_view said) {
 
 }  // namespace
 
-FrameWatch::FrameWatch(WebKitUserContentManager* content, const char* world)
+FrameWatch::FrameWatch(WebKitUserContentManager* content, const char* world, Clock clock)
     : content_(content),
       world_(world),
+      clock_(clock),
       message_(content,
                (std::string("script-message-with-reply-received::") + names::watch_handler).c_str(),
                G_CALLBACK(&FrameWatch::on_message), this) {
@@ -59,9 +59,8 @@ FrameWatch::~FrameWatch() {
 bool FrameWatch::started_by_top_origin(std::string_view address, bool user_gesture,
                                        std::int64_t now) {
     if (!started_.take(address, now)) return false;
-    return !nested_in_foreign() ||
-           (user_gesture && activation_.place().depth == 0 &&
-            activation_.unnamed_act(std::chrono::steady_clock::now()) == Act::fresh);
+    return !nested_in_foreign() || (user_gesture && activation_.place().depth == 0 &&
+                                    activation_.unnamed_act(clock_.now()) == Act::fresh);
 }
 
 bool FrameWatch::started_by_input_frame(std::string_view address, std::int64_t now) {
@@ -104,7 +103,7 @@ void FrameWatch::press(const GdkEvent* event) {
 void FrameWatch::input(std::string_view document, std::string_view place, bool in_frame) {
     if (document.size() != token_size) return;
     activation_.input(document, in_frame ? frame_place(place) : DocumentPlace{.depth = 0},
-                      std::chrono::steady_clock::now());
+                      clock_.now());
     if (document != input_document_) {
         input_document_ = document;
         input_frame_navigated_ = false;
@@ -121,7 +120,7 @@ void FrameWatch::frame_navigates(std::string_view document, std::string_view add
     if (!input_in_frame_ || document != input_document_) return;
     std::string key(document);
     key += address;
-    const std::int64_t now = g_get_monotonic_time();
+    const std::int64_t now = clock_.now_us();
     (void)frame_started_.take(key, now);
     (void)frame_started_.add(std::move(key), Nothing{}, now, /*evict=*/true);
 }
@@ -165,7 +164,7 @@ gboolean FrameWatch::on_message(WebKitUserContentManager*, JSCValue* message,
             self->nested_.erase(found);
         }
     } else if (take_prefix(names::watch_navigate)) {
-        (void)self->started_.add(std::string(said), Nothing{}, g_get_monotonic_time(),
+        (void)self->started_.add(std::string(said), Nothing{}, self->clock_.now_us(),
                                  /*evict=*/true);
     }
     return TRUE;

@@ -17,6 +17,7 @@
 
 #include "navigation/held_navigations.hpp"
 #include "page_authority.hpp"
+#include "support/clock.hpp"
 #include "support/signal_connection.hpp"
 
 namespace qv::shell::gtk {
@@ -24,7 +25,7 @@ namespace qv::shell::gtk {
 class FrameWatch {
   public:
     // Adds the script to `content`, in `world`, where its handler alone can be reached.
-    FrameWatch(WebKitUserContentManager* content, const char* world);
+    FrameWatch(WebKitUserContentManager* content, const char* world, Clock clock);
     ~FrameWatch();
     FrameWatch(const FrameWatch&) = delete;
     FrameWatch& operator=(const FrameWatch&) = delete;
@@ -80,6 +81,7 @@ class FrameWatch {
 
     WebKitUserContentManager* content_;
     const char* world_;
+    Clock clock_;
     bool input_in_frame_ = false;
     bool input_frame_navigated_ = false;
     bool gesture_borrowed_ = false;

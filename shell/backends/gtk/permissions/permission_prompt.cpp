@@ -101,9 +101,10 @@ std::string origin_markup(std::string_view origin) {
 }
 
 PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store,
-                                   const FrameWatch& watch)
+                                   const FrameWatch& watch, Clock clock)
     : view_(view),
       watch_(watch),
+      clock_(clock),
       bar_(gtk_info_bar_new()),
       label_(gtk_label_new(nullptr)),
       allow_(nullptr),
@@ -127,9 +128,6 @@ PermissionPrompt::PermissionPrompt(GtkWindow* window, WebKitWebView* view, Permi
 
     connections_.emplace_back(view, "permission-request", G_CALLBACK(&PermissionPrompt::on_request),
                               this);
-    connections_.emplace_back(view, "load-changed", G_CALLBACK(&PermissionPrompt::on_load), this);
-    connections_.emplace_back(view, "web-process-terminated",
-                              G_CALLBACK(&PermissionPrompt::on_terminated), this);
     connections_.emplace_back(bar_, "response", G_CALLBACK(&PermissionPrompt::on_response), this);
     connections_.emplace_back(window, "key-press-event", G_CALLBACK(&PermissionPrompt::on_key),
                               this);
@@ -179,7 +177,7 @@ void PermissionPrompt::request(WebKitPermissionRequest* request) {
     PermissionAsk asking{.origin = origin_.serialization(),
                          .kinds = kinds,
                          .place = asker(kinds),
-                         .act = watch_.activation().unnamed_act(std::chrono::steady_clock::now())};
+                         .act = watch_.activation().unnamed_act(clock_.now())};
     if (shell::judge(request_of(kinds), asking.place, asking.act) != shell::Answer::asks) {
         webkit_permission_request_deny(request);
         e2e_probe("permission", "refused: a frame asks");
@@ -263,7 +261,7 @@ void PermissionPrompt::show_current() {
     gtk_widget_show(bar_);
     // Whatever the bar showed before, it shows something new now.
     arming_ = PromptArming(double_click_time(bar_));
-    arming_.shown(PromptArming::Clock::now());
+    arming_.shown(clock_.now());
     arm_on_draw_ = true;
     gtk_widget_queue_draw(bar_);
     e2e_probe("permission prompt", sentence);
@@ -294,7 +292,7 @@ shell::DocumentPlace PermissionPrompt::asker(KindSet kinds) const {
 }
 
 bool PermissionPrompt::armed() const {
-    return arming_.accepts(PromptArming::Clock::now());
+    return arming_.accepts(clock_.now());
 }
 
 bool PermissionPrompt::focus_in_bar() const {
@@ -317,16 +315,9 @@ void PermissionPrompt::on_response(GtkInfoBar*, gint response, gpointer data) {
     self->show_current();
 }
 
-void PermissionPrompt::on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    auto* self = static_cast<PermissionPrompt*>(data);
-    self->page_gone();
-    self->origin_ = page_origin(view);
-}
-
-void PermissionPrompt::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                     gpointer data) {
-    static_cast<PermissionPrompt*>(data)->page_gone();
+void PermissionPrompt::page_committed(std::string_view address) {
+    page_gone();
+    origin_ = Origin::of(address);
 }
 
 gboolean PermissionPrompt::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -364,7 +355,7 @@ gboolean PermissionPrompt::on_draw(GtkWidget*, cairo_t*, gpointer data) {
     // The user sees the change only now, which may be a while after it under load.
     if (self->arm_on_draw_) {
         self->arm_on_draw_ = false;
-        self->arming_.shown(PromptArming::Clock::now());
+        self->arming_.shown(self->clock_.now());
         int x = 0, y = 0;
         GtkWidget* allow = self->allow_;
         if (gtk_widget_translate_coordinates(allow, gtk_widget_get_toplevel(allow),

@@ -25,6 +25,7 @@
 #include "permissions/permission_arming.hpp"
 #include "permissions/permission_queue.hpp"
 #include "permissions/permission_store.hpp"
+#include "support/clock.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
 
@@ -34,7 +35,7 @@ class PermissionPrompt {
   public:
     // `watch` says where the user's last input went; it outlives the prompt.
     PermissionPrompt(GtkWindow* window, WebKitWebView* view, PermissionStore& store,
-                     const FrameWatch& watch);
+                     const FrameWatch& watch, Clock clock);
     ~PermissionPrompt();
     PermissionPrompt(const PermissionPrompt&) = delete;
     PermissionPrompt& operator=(const PermissionPrompt&) = delete;
@@ -53,6 +54,12 @@ class PermissionPrompt {
     // waiting joins it. `answer` may run before this returns, when the page was answered.
     void ask_several_downloads(std::function<void(bool allowed)> answer);
 
+    // A top-level document of `address` was committed: the questions of the one before are
+    // refused and put away; the next ones are asked for its origin.
+    void page_committed(std::string_view address);
+    // The page is gone (the web process ended): its questions are refused and put away.
+    void page_gone();
+
   private:
     using Reply = std::function<void(bool allowed)>;
     void request(WebKitPermissionRequest* request);
@@ -60,12 +67,9 @@ class PermissionPrompt {
     void ask(PermissionAsk asking, Reply reply);
     void settle(const PermissionQueue::Settled& settled);
     void show_current();
-    void page_gone();
 
     static gboolean on_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
     static void on_response(GtkInfoBar*, gint response, gpointer self);
-    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus(GtkWidget*, GtkDirectionType, gpointer self);
@@ -76,6 +80,7 @@ class PermissionPrompt {
 
     WebKitWebView* view_;
     const FrameWatch& watch_;
+    Clock clock_;
     GtkWidget* bar_;
     GtkWidget* label_;
     GtkWidget* allow_;

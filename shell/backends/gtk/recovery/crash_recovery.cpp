@@ -24,9 +24,6 @@ const char* termination_detail(WebKitWebProcessTerminationReason reason) {
 
 CrashRecovery::CrashRecovery(WebKitWebView* view)
     : view_(view), settings_(gtk_settings_get_default()) {
-    connections_.emplace_back(view, "web-process-terminated",
-                              G_CALLBACK(&CrashRecovery::on_terminated), this);
-    connections_.emplace_back(view, "load-changed", G_CALLBACK(&CrashRecovery::on_load), this);
     if (settings_ != nullptr) {
         connections_.emplace_back(settings_, "notify::gtk-application-prefer-dark-theme",
                                   G_CALLBACK(&CrashRecovery::on_theme_changed), this);
@@ -51,29 +48,25 @@ void CrashRecovery::show() {
     e2e_probe("crashed", *lost_);
 }
 
-void CrashRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                  gpointer data) {
-    auto* self = static_cast<CrashRecovery*>(data);
+void CrashRecovery::web_process_ended(WebKitWebProcessTerminationReason reason,
+                                      std::string_view shown) {
     // Only the shell ends a web process itself (a hung page's Reload), and loads the page
     // again at once.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    const char* uri = webkit_web_view_get_uri(view);
     // A view that never showed anything has nothing to reload.
-    if (uri == nullptr || *uri == '\0') return;
-    self->lost_ = uri;
-    self->detail_ = termination_detail(reason);
-    self->show();
+    if (shown.empty()) return;
+    lost_ = shown;
+    detail_ = termination_detail(reason);
+    show();
 }
 
-void CrashRecovery::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<CrashRecovery*>(data);
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    if (self->showing_page_) {
-        self->showing_page_ = false;
+void CrashRecovery::committed() {
+    if (showing_page_) {
+        showing_page_ = false;
         return;
     }
     // A real document: the page is back.
-    self->lost_.reset();
+    lost_.reset();
 }
 
 void CrashRecovery::on_theme_changed(GObject*, GParamSpec*, gpointer data) {

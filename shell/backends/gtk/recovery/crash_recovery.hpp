@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/signal_connection.hpp"
@@ -21,12 +22,15 @@ class CrashRecovery {
     CrashRecovery(const CrashRecovery&) = delete;
     CrashRecovery& operator=(const CrashRecovery&) = delete;
 
+    // The page's web process ended, for `reason`, while the view showed `shown`.
+    void web_process_ended(WebKitWebProcessTerminationReason reason, std::string_view shown);
+    // A top-level document was committed: the product's page, or a real one, which ends
+    // the recovery.
+    void committed();
+
   private:
     void show();
 
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                              gpointer self);
-    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
 
     WebKitWebView* view_;

@@ -16,8 +16,9 @@ enum Response { wait_response = 1, reload_response = 2 };
 }  // namespace
 
 HungPageBar::HungPageBar(GtkWindow* window, WebKitWebView* view, std::function<void()> reload,
-                         std::function<bool()> waits_on_user)
+                         std::function<bool()> waits_on_user, Clock clock)
     : view_(view),
+      clock_(clock),
       reload_(std::move(reload)),
       waits_on_user_(std::move(waits_on_user)),
       bar_(gtk_info_bar_new()),
@@ -39,10 +40,6 @@ HungPageBar::HungPageBar(GtkWindow* window, WebKitWebView* view, std::function<v
     gtk_widget_set_no_show_all(bar_, TRUE);
     gtk_widget_hide(bar_);
 
-    connections_.emplace_back(view, "notify::is-web-process-responsive",
-                              G_CALLBACK(&HungPageBar::on_responsive), this);
-    connections_.emplace_back(view, "web-process-terminated",
-                              G_CALLBACK(&HungPageBar::on_terminated), this);
     connections_.emplace_back(bar_, "response", G_CALLBACK(&HungPageBar::on_response), this);
     connections_.emplace_back(window, "key-press-event", G_CALLBACK(&HungPageBar::on_key), this);
 }
@@ -63,18 +60,12 @@ void HungPageBar::update() {
     }
     timer_.reset();
     if (const auto due = watch_.timer_due()) {
-        const std::int64_t left_ms =
-            std::max<std::int64_t>(0, (*due - g_get_monotonic_time()) / 1000);
+        const std::int64_t left_ms = std::max<std::int64_t>(0, (*due - clock_.now_us()) / 1000);
         timer_.set(g_timeout_add(static_cast<guint>(left_ms) + 1, &HungPageBar::on_timer, this));
     }
 }
 
-void HungPageBar::on_responsive(GObject* view, GParamSpec*, gpointer data) {
-    static_cast<HungPageBar*>(data)->engine_says(
-        webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view)) != FALSE);
-}
-
-void HungPageBar::engine_says(bool answering) {
+void HungPageBar::web_process_answers(bool answering) {
     recheck_.reset();
     if (!answering && waits_on_user_()) {
         // Once the user has answered, a process that still does not answer is hung.
@@ -90,15 +81,14 @@ void HungPageBar::engine_says(bool answering) {
 gboolean HungPageBar::on_recheck(gpointer data) {
     auto* self = static_cast<HungPageBar*>(data);
     self->recheck_.forget();
-    self->engine_says(webkit_web_view_get_is_web_process_responsive(self->view_) != FALSE);
+    self->web_process_answers(webkit_web_view_get_is_web_process_responsive(self->view_) != FALSE);
     return G_SOURCE_REMOVE;
 }
 
-void HungPageBar::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    auto* self = static_cast<HungPageBar*>(data);
-    self->recheck_.reset();
-    self->watch_.process_gone();
-    self->update();
+void HungPageBar::web_process_ended() {
+    recheck_.reset();
+    watch_.process_gone();
+    update();
 }
 
 void HungPageBar::on_response(GtkInfoBar*, gint response, gpointer data) {
@@ -110,14 +100,14 @@ void HungPageBar::on_response(GtkInfoBar*, gint response, gpointer data) {
         return;
     }
     // Wait, the close button, Escape.
-    self->watch_.wait(g_get_monotonic_time());
+    self->watch_.wait(self->clock_.now_us());
     self->update();
 }
 
 gboolean HungPageBar::on_timer(gpointer data) {
     auto* self = static_cast<HungPageBar*>(data);
     self->timer_.forget();
-    self->watch_.timer(g_get_monotonic_time());
+    self->watch_.timer(self->clock_.now_us());
     self->update();
     return G_SOURCE_REMOVE;
 }

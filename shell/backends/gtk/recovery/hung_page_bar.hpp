@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "recovery/hang_watch.hpp"
+#include "support/clock.hpp"
 #include "support/signal_connection.hpp"
 
 namespace qv::shell::gtk {
@@ -23,25 +24,27 @@ class HungPageBar {
     // be waiting for the user's answer to something the window asks (a permission prompt):
     // it is not hung then, and nothing is offered.
     HungPageBar(GtkWindow* window, WebKitWebView* view, std::function<void()> reload,
-                std::function<bool()> waits_on_user);
+                std::function<bool()> waits_on_user, Clock clock);
     HungPageBar(const HungPageBar&) = delete;
     HungPageBar& operator=(const HungPageBar&) = delete;
 
     // The bar's widget, for the window to pack above the page; the window owns it.
     [[nodiscard]] GtkWidget* widget() const noexcept { return bar_; }
 
+    // The engine says whether the page's web process answers.
+    void web_process_answers(bool answering);
+    // The page's web process ended: the next one starts out answering.
+    void web_process_ended();
+
   private:
     void update();
-    void engine_says(bool answering);
-
-    static void on_responsive(GObject* view, GParamSpec*, gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_response(GtkInfoBar*, gint response, gpointer self);
     static gboolean on_timer(gpointer self);
     static gboolean on_recheck(gpointer self);
     static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
 
     WebKitWebView* view_;
+    Clock clock_;
     std::function<void()> reload_;
     std::function<bool()> waits_on_user_;
     GtkWidget* bar_;

@@ -9,8 +9,9 @@
 
 namespace qv::shell::gtk {
 
-OfflineRecovery::OfflineRecovery(WebKitWebView* view, std::string_view app_address)
+OfflineRecovery::OfflineRecovery(WebKitWebView* view, std::string_view app_address, Clock clock)
     : view_(retain(view)),
+      clock_(clock),
       monitor_(retain(g_network_monitor_get_default())),
       settings_(retain(gtk_settings_get_default())),
       app_origin_(Origin::of(app_address)) {
@@ -25,8 +26,6 @@ OfflineRecovery::OfflineRecovery(WebKitWebView* view, std::string_view app_addre
                                       G_CALLBACK(&OfflineRecovery::on_theme_changed), this);
         }
     }
-    connections_.emplace_back(view_.get(), "load-changed",
-                              G_CALLBACK(&OfflineRecovery::on_load_changed), this);
 }
 
 bool OfflineRecovery::own_origin(const char* uri) const {
@@ -78,26 +77,24 @@ void OfflineRecovery::reload() {
 gboolean OfflineRecovery::on_timer(gpointer data) {
     auto* self = static_cast<OfflineRecovery*>(data);
     self->timer_.forget();
-    self->retries_.timer(g_get_monotonic_time());
+    self->retries_.timer(self->clock_.now_us());
     return G_SOURCE_REMOVE;
 }
 
 void OfflineRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-    if (available)
-        static_cast<OfflineRecovery*>(data)->retries_.network_available(g_get_monotonic_time());
+    auto* self = static_cast<OfflineRecovery*>(data);
+    if (available) self->retries_.network_available(self->clock_.now_us());
 }
 
 void OfflineRecovery::on_theme_changed(GObject*, GParamSpec*, gpointer data) {
     static_cast<OfflineRecovery*>(data)->retries_.theme_changed();
 }
 
-void OfflineRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_STARTED) return;
-    auto* self = static_cast<OfflineRecovery*>(data);
+void OfflineRecovery::load_started() {
     // Test builds tell the page's own loads over it (its button) from the tries above.
-    if (!std::exchange(self->own_reload_coming_, false) && self->retries_.page_is_document())
+    if (!std::exchange(own_reload_coming_, false) && retries_.page_is_document())
         e2e_probe("offline", "the page loaded again");
-    self->retries_.started();
+    retries_.started();
 }
 
 }  // namespace qv::shell::gtk

@@ -16,6 +16,7 @@
 
 #include "origin.hpp"
 #include "recovery/offline_retries.hpp"
+#include "support/clock.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
 
@@ -24,13 +25,15 @@ namespace qv::shell::gtk {
 class OfflineRecovery final : private RecoveryActions {
   public:
     // `app_address`: an address of the application's own origin (its first page).
-    OfflineRecovery(WebKitWebView* view, std::string_view app_address);
+    OfflineRecovery(WebKitWebView* view, std::string_view app_address, Clock clock);
     OfflineRecovery(const OfflineRecovery&) = delete;
     OfflineRecovery& operator=(const OfflineRecovery&) = delete;
 
     // A top-level load of `uri` failed. True when the offline page now stands in for it
     // (the engine must not show its own).
     bool load_failed(const char* uri, const GError* error);
+    // A top-level load started.
+    void load_started();
     // A top-level document was committed: the offline page itself, or a real document,
     // which ends the recovery.
     void committed();
@@ -46,9 +49,9 @@ class OfflineRecovery final : private RecoveryActions {
     static gboolean on_timer(gpointer self);
     static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
     static void on_theme_changed(GObject*, GParamSpec*, gpointer self);
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
     GObjectPtr<WebKitWebView> view_;
+    Clock clock_;
     GObjectPtr<GNetworkMonitor> monitor_;
     GObjectPtr<GtkSettings> settings_;
     // The application's origin.

@@ -63,9 +63,6 @@ Shortcuts::Shortcuts(WebKitWebView* view, PrintDialog print)
     connections_.emplace_back(view, "key-press-event", G_CALLBACK(&Shortcuts::on_key_after_page),
                               this, G_CONNECT_AFTER);
     connections_.emplace_back(view, "button-press-event", G_CALLBACK(&Shortcuts::on_button), this);
-    connections_.emplace_back(view, "web-process-terminated", G_CALLBACK(&Shortcuts::on_terminated),
-                              this);
-    connections_.emplace_back(view, "load-changed", G_CALLBACK(&Shortcuts::on_load), this);
     // Keys in the find bar that its entry leaves alone.
     connections_.emplace_back(find_bar_.widget(), "key-press-event",
                               G_CALLBACK(&Shortcuts::on_find_bar_key), this);
@@ -155,12 +152,14 @@ gboolean Shortcuts::on_print(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void Shortcuts::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<Shortcuts*>(data)->page_gone_ = true;
+void Shortcuts::page_committed() {
+    page_gone_ = false;
+    find_bar_.page_changed();
 }
 
-void Shortcuts::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shortcuts*>(data)->page_gone_ = false;
+void Shortcuts::web_process_ended() {
+    page_gone_ = true;
+    find_bar_.page_changed();
 }
 
 }  // namespace qv::shell::gtk

@@ -41,6 +41,13 @@ class Shortcuts {
     // The find bar, for the window to lay over the view.
     [[nodiscard]] GtkWidget* find_bar() const noexcept { return find_bar_.widget(); }
 
+    // A top-level document was committed: a page runs again.
+    void page_committed();
+    // A top-level load finished.
+    void page_loaded() { find_bar_.page_loaded(); }
+    // The page's web process ended: no page sees keys until the next document.
+    void web_process_ended();
+
   private:
     void run(Shortcut shortcut);
 
@@ -49,8 +56,6 @@ class Shortcuts {
     static gboolean on_find_bar_key(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_print(gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
     WebKitWebView* view_;
     PrintDialog print_dialog_;

@@ -80,13 +80,14 @@ void center_on_primary(GtkWindow* window, int outer_width, int outer_height) {
 
 }  // namespace
 
-WebWindow::WebWindow(Key, backend::WindowEvents& events, bool centered)
-    : events_(events), centered_(centered) {}
+WebWindow::WebWindow(Key, backend::WindowEvents& events, bool centered, Clock clock)
+    : events_(events), clock_(clock), centered_(centered) {}
 
 std::unique_ptr<WebWindow> WebWindow::create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
-                                             backend::WindowEvents& events, mode_t user_umask) {
-    auto self = std::make_unique<WebWindow>(Key{}, events, spec.centered);
+                                             backend::WindowEvents& events, mode_t user_umask,
+                                             Clock clock) {
+    auto self = std::make_unique<WebWindow>(Key{}, events, spec.centered, clock);
     self->guarded_ = has_navigation_guard(context);
     self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(self->window_);
@@ -137,7 +138,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
                               this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler,
                                                                            bridge_world);
-    watch_.emplace(content, bridge_world);
+    watch_.emplace(content, bridge_world, clock_);
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -162,7 +163,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    downloads_ = std::make_unique<Downloads>(view_, context, user_umask);
+    downloads_ = std::make_unique<Downloads>(view_, context, user_umask, bus_, clock_);
     connections_.emplace_back(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy),
                               this);
     connections_.emplace_back(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
@@ -171,6 +172,8 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     connections_.emplace_back(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
     connections_.emplace_back(view_, "web-process-terminated",
                               G_CALLBACK(&WebWindow::on_terminated), this);
+    connections_.emplace_back(view_, "notify::is-web-process-responsive",
+                              G_CALLBACK(&WebWindow::on_responsive), this);
     // The find bar floats over the page's top right corner: it neither moves the page nor
     // counts toward the window's minimum size.
     const PrintDialog print(GTK_WINDOW(window_), user_umask);
@@ -187,7 +190,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     // one that waits for a decision.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (PermissionStore* store = permissions_of(context)) {
-        permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_);
+        permissions_.emplace(GTK_WINDOW(window_), view_, *store, *watch_, clock_);
         downloads_->ask_with([this](std::function<void(bool)> answer) {
             if (permissions_) {
                 permissions_->ask_several_downloads(std::move(answer));
@@ -199,34 +202,22 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     }
     hung_.emplace(
         GTK_WINDOW(window_), view_, [this] { reload_hung_page(); },
-        [this] { return permissions_ && permissions_->asking(); });
+        [this] { return permissions_ && permissions_->asking(); }, clock_);
     gtk_box_pack_start(GTK_BOX(column), hung_->widget(), FALSE, FALSE, 0);
-    notifications_.emplace(GTK_WINDOW(window_), view_, spec.first_address);
+    notifications_.emplace(GTK_WINDOW(window_), view_, spec.first_address, bus_, clock_);
     gtk_box_pack_start(GTK_BOX(column), layout, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
-    offline_.emplace(view_, spec.first_address);
+    offline_.emplace(view_, spec.first_address, clock_);
     crash_.emplace(view_);
-    dialogs_.emplace(view_, print, watch_->activation());
+    dialogs_.emplace(view_, print, watch_->activation(), clock_);
     authentication_.emplace(view_);
     pinch_.emplace(GTK_WIDGET(view_));
 }
 
-void WebWindow::release_view_helpers() noexcept {
-    notifications_.reset();
-    permissions_.reset();
-    hung_.reset();
-    pinch_.reset();
-    authentication_.reset();
-    dialogs_.reset();
-    downloads_.reset();
-    crash_.reset();
-    offline_.reset();
-    watch_.reset();
-}
-
 WebWindow::~WebWindow() {
-    release_view_helpers();
+    // The engine's signals stop before the features they were told to go.
     disconnect();
+    closing();
     if (window_ != nullptr) gtk_widget_destroy(window_);
 }
 
@@ -266,17 +257,88 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     }
 }
 
+// The page's lifecycle. The window keeps its own record first (which document is shown,
+// whether a top-level load is in progress), so that every feature after it sees the same
+// facts. Then, when a page goes, the features that withdraw what belonged to it come before
+// those that show something new: downloads waiting for an answer before the permission
+// prompt (whose questions, refused as it withdraws them, would otherwise answer for the
+// page that is gone), the prompt, notifications, sign-in and the find bar before the
+// recovery pages, which load a document of their own over the view.
+
+void WebWindow::load_started() {
+    provisional_ = true;
+    offline_->load_started();
+    authentication_->load_started();
+}
+
+void WebWindow::committed(std::string_view address) {
+    provisional_ = false;
+    committed_uri_ = address;
+    framebusting_said_.rearm();
+    watch_->committed();
+    downloads_->page_gone();
+    if (permissions_) permissions_->page_committed(address);
+    notifications_->page_committed(address);
+    authentication_->committed(address);
+    shortcuts_->page_committed();
+    offline_->committed();
+    crash_->committed();
+}
+
+void WebWindow::load_finished() {
+    shortcuts_->page_loaded();
+}
+
+void WebWindow::web_process_answers(bool answering) {
+    hung_->web_process_answers(answering);
+}
+
+// No page is left to start anything: the next load of the document's address (a reload,
+// whoever asks for it) is the shell's own. The crashed page's stand-in comes last: it
+// loads over the view, after every feature has let go of the page that ended.
+void WebWindow::web_process_ended(WebKitWebProcessTerminationReason reason) {
+    shells_load_ = committed_uri_;
+    downloads_->page_gone();
+    if (permissions_) permissions_->page_gone();
+    notifications_->page_gone();
+    shortcuts_->web_process_ended();
+    hung_->web_process_ended();
+    const char* shown = webkit_web_view_get_uri(view_);
+    crash_->web_process_ended(reason, shown != nullptr ? shown : "");
+}
+
+// The window closes: each feature goes, notifications first (they leave the desktop while
+// their page is still there to be told), the permission prompt before the downloads whose
+// questions it refuses as it goes, the frame watch last (the others ask it of the user's act).
+void WebWindow::closing() noexcept {
+    notifications_.reset();
+    permissions_.reset();
+    hung_.reset();
+    pinch_.reset();
+    authentication_.reset();
+    dialogs_.reset();
+    downloads_.reset();
+    crash_.reset();
+    offline_.reset();
+    watch_.reset();
+}
+
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    if (event == WEBKIT_LOAD_STARTED) {
-        self->provisional_ = true;
-    } else if (event == WEBKIT_LOAD_COMMITTED) {
-        self->provisional_ = false;
-        self->offline_->committed();
-        self->watch_->committed();
-        self->framebusting_said_ = false;
-        const char* uri = webkit_web_view_get_uri(view);
-        self->committed_uri_ = uri != nullptr ? uri : "";
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            self->load_started();
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            const char* uri = webkit_web_view_get_uri(view);
+            self->committed(uri != nullptr ? uri : "");
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED:
+            self->load_finished();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
     }
 }
 
@@ -304,11 +366,14 @@ void WebWindow::on_uri_changed(GObject* view, GParamSpec*, gpointer data) {
     self->committed_uri_ = uri != nullptr ? uri : "";
 }
 
-// No page is left to start anything: the next load of the document's address (a reload,
-// whoever asks for it) is the shell's own.
-void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    auto* self = static_cast<WebWindow*>(data);
-    self->shells_load_ = self->committed_uri_;
+void WebWindow::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                              gpointer data) {
+    static_cast<WebWindow*>(data)->web_process_ended(reason);
+}
+
+void WebWindow::on_responsive(GObject* view, GParamSpec*, gpointer data) {
+    static_cast<WebWindow*>(data)->web_process_answers(
+        webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view)) != FALSE);
 }
 
 // The page's web process stopped answering and the user asked for the page again: the
@@ -357,8 +422,8 @@ gboolean WebWindow::on_map(GtkWidget* window, GdkEvent*, gpointer data) {
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    self->release_view_helpers();
     self->disconnect();
+    self->closing();
     self->window_ = nullptr;
     self->view_ = nullptr;
     // Last: the core may release this object from here on.

@@ -1,4 +1,11 @@
 // A top-level GTK window whose whole client area is a WebKit web view.
+//
+// The window alone hears the engine's page lifecycle (the view's load, commit, failure and
+// web-process signals) and tells its features, each in a fixed order that web_window.cpp
+// gives and explains: a top-level load started, a top-level document committed (with its
+// address), a top-level load finished, the web process stopped or started answering, the
+// web process ended, the window closes. No feature connects to those signals itself, so
+// none depends on the order in which the features happened to be made.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,6 +21,7 @@
 
 #include "backend.hpp"
 #include "desktop/desktop_notifications.hpp"
+#include "desktop/session_bus.hpp"
 #include "dialogs/authentication.hpp"
 #include "dialogs/page_dialogs.hpp"
 #include "downloads/downloads.hpp"
@@ -23,6 +31,8 @@
 #include "recovery/crash_recovery.hpp"
 #include "recovery/hung_page_bar.hpp"
 #include "recovery/offline_recovery.hpp"
+#include "said_once.hpp"
+#include "support/clock.hpp"
 #include "support/gobject_ptr.hpp"
 #include "support/signal_connection.hpp"
 #include "window/pinch_guard.hpp"
@@ -35,13 +45,14 @@ class WebWindow final : public backend::NativeWindow {
     // `user_umask`: the umask the program was started with, for the user's documents.
     static std::unique_ptr<WebWindow> create(WebKitWebContext* context,
                                              const backend::WindowSpec& spec,
-                                             backend::WindowEvents& events, mode_t user_umask);
+                                             backend::WindowEvents& events, mode_t user_umask,
+                                             Clock clock);
     // Only create() can make the key, so windows are always made through it.
     class Key {
         friend class WebWindow;
         Key() = default;
     };
-    WebWindow(Key, backend::WindowEvents& events, bool centered);
+    WebWindow(Key, backend::WindowEvents& events, bool centered, Clock clock);
     ~WebWindow() override;
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
@@ -60,10 +71,17 @@ class WebWindow final : public backend::NativeWindow {
     void framebusting_stopped();
     void reload_hung_page();
 
+    // The page's lifecycle, told to the features (web_window.cpp).
+    void load_started();
+    void committed(std::string_view address);
+    void load_finished();
+    void web_process_answers(bool answering);
+    void web_process_ended(WebKitWebProcessTerminationReason reason);
+    void closing() noexcept;
+
     void build_view(WebKitWebContext* context, const backend::WindowSpec& spec, mode_t user_umask);
     void place(const backend::WindowSpec& spec);
     void disconnect() noexcept;
-    void release_view_helpers() noexcept;
 
     static gboolean on_press(GtkWidget*, GdkEvent* event, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -71,7 +89,9 @@ class WebWindow final : public backend::NativeWindow {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
     static void on_uri_changed(GObject* view, GParamSpec*, gpointer self);
-    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void on_responsive(GObject* view, GParamSpec*, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                              gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer self);
@@ -79,6 +99,7 @@ class WebWindow final : public backend::NativeWindow {
     static void on_destroy(GtkWidget*, gpointer self);
 
     backend::WindowEvents& events_;
+    Clock clock_;
     // The toplevel belongs to GTK's list of toplevels; null once destroyed.
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -99,13 +120,16 @@ class WebWindow final : public backend::NativeWindow {
     // nobody can tell from a frame of another origin acting without the user. Pages start
     // many, so they have a table of their own, larger (what it refuses is cancelled).
     held::Table<Pending> framebusting_{held::max_entries * 8, held::max_bytes * 4};
-    bool framebusting_said_ = false;
+    // Said once for each top-level document, however often its frames try.
+    SaidOnce framebusting_said_;
     // The address of the load the shell starts itself (the first address, the offline page
     // standing in for a failed one), whose navigation is the shell's own.
     std::string shells_load_;
     // Redirects cancelled while a top-level load was in progress: the top-level load's
     // own if it fails for them.
     held::Table<Pending> cancelled_redirects_;
+    // The features' bus; it outlives them.
+    SessionBus bus_;
     // Live while the view is; released before it goes.
     std::optional<FrameWatch> watch_;
     std::optional<OfflineRecovery> offline_;

@@ -1,7 +1,5 @@
 // How a window reports navigations to the shell, although WebKitGTK reports those of every
 // frame alike and does not say which frame navigates nor which document started it.
-#include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "window/web_window.hpp"
@@ -71,7 +69,7 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string address = uri != nullptr ? uri : "";
-    const std::int64_t now = g_get_monotonic_time();
+    const std::int64_t now = clock_.now_us();
     const bool user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
     if (webkit_navigation_action_is_redirect(action)) {
         // The engine's gesture flag is the redirected navigation's.
@@ -139,8 +137,7 @@ void WebWindow::decide_navigation(WebKitPolicyDecision* decision) {
 bool WebWindow::gesture_borrowed(std::string_view address) const {
     if (!navigation_api_ || !loads_in_frame(address)) return false;
     const UserActivation& activation = watch_->activation();
-    return activation.place().depth == 0 ||
-           activation.unnamed_act(std::chrono::steady_clock::now()) != Act::fresh;
+    return activation.place().depth == 0 || activation.unnamed_act(clock_.now()) != Act::fresh;
 }
 
 // Keeps `address` in `table` and has the web process hold its request back. False when
@@ -187,7 +184,7 @@ void WebWindow::decide_redirect(WebKitPolicyDecision* decision, const std::strin
         return;
     }
     (void)cancelled_redirects_.add(address, std::move(outcome.handoff_if_top_level),
-                                   g_get_monotonic_time(), /*evict=*/true);
+                                   clock_.now_us(), /*evict=*/true);
     webkit_policy_decision_ignore(decision);
 }
 
@@ -197,7 +194,7 @@ void WebWindow::decide_redirect(WebKitPolicyDecision* decision, const std::strin
 void WebWindow::unheld_load_started() {
     const char* uri = webkit_web_view_get_uri(view_);
     if (uri == nullptr) return;
-    const std::int64_t now = g_get_monotonic_time();
+    const std::int64_t now = clock_.now_us();
     Pending handoff;
     if (held_.take(uri, now, &handoff)) {
         webkit_web_view_stop_loading(view_);
@@ -212,7 +209,7 @@ void WebWindow::unheld_load_started() {
 // redirect, it was a navigation the shell cancelled, now known to be top-level: perform
 // the hand-off it earned. True when the failure is the shell's doing.
 bool WebWindow::top_load_failed(std::string_view failing) {
-    const std::int64_t now = g_get_monotonic_time();
+    const std::int64_t now = clock_.now_us();
     Pending handoff;
     bool ours = false;
     if (failing.starts_with(held::held_scheme)) {
@@ -228,13 +225,10 @@ bool WebWindow::top_load_failed(std::string_view failing) {
     return ours;
 }
 
-// Said once for each top-level document, however often its frames try.
 void WebWindow::framebusting_stopped() {
-    if (std::exchange(framebusting_said_, true)) return;
-    std::fprintf(stderr,
-                 "cancelled a navigation of the window that a frame of another origin started "
-                 "without the user\n");
-    std::fflush(stderr);
+    framebusting_said_.say(
+        "cancelled a navigation of the window that a frame of another origin started without "
+        "the user");
 }
 
 }  // namespace qv::shell::gtk

@@ -1,4 +1,4 @@
-#include "handoff_limiter.hpp"
+#include "rate_limiter.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -28,14 +28,20 @@ std::string number_text(double value) {
 
 }  // namespace
 
-std::string rate_drop_report(const HandoffLimits& limits, std::string_view dropping) {
-    const std::chrono::duration<double> repeat_window = limits.repeat_window;
-    return std::string(dropping) + " beyond " + number_text(limits.per_second) +
-           " a second (bursts of " + number_text(limits.burst) +
-           ") and repeats of an address within " + number_text(repeat_window.count()) + " s";
+std::string rate_drop_report(const RateUse& use) {
+    std::string line = std::string(use.words.dropping) + " beyond " +
+                       number_text(use.limits.per_second) + " a second (bursts of " +
+                       number_text(use.limits.burst) + ")";
+    if (use.limits.repeat_window > RateLimits::Duration::zero() && !use.words.repeats_of.empty()) {
+        const std::chrono::duration<double> repeat_window = use.limits.repeat_window;
+        line += " and repeats of " + std::string(use.words.repeats_of) + " within " +
+                number_text(repeat_window.count()) + " s";
+    }
+    return line;
 }
 
-HandoffLimiter::Admission HandoffLimiter::admit(std::string_view text, Clock::time_point now) {
+RateLimiter::Admission RateLimiter::admit(std::string_view key, Clock::time_point now,
+                                          bool remember) {
     if (!started_) {
         started_ = true;
         refilled_ = now;
@@ -46,15 +52,13 @@ HandoffLimiter::Admission HandoffLimiter::admit(std::string_view text, Clock::ti
     while (!recent_.empty() && now - recent_.front().first >= limits_.repeat_window)
         recent_.pop_front();
 
-    if (std::ranges::any_of(recent_, [&](const auto& entry) { return entry.second == text; })) {
+    if (std::ranges::any_of(recent_, [&](const auto& entry) { return entry.second == key; })) {
         return Admission::repeated;
     }
     if (tokens_ < 1) return Admission::over_rate;
     tokens_ -= 1;
-    // Counted against the rate even when too long, so that refusals stay as rare as
-    // hand-offs.
-    if (utf16_units(text) > max_handoff_utf16_units) return Admission::too_long;
-    recent_.emplace_back(now, std::string(text));
+    if (remember && limits_.repeat_window > Clock::duration::zero())
+        recent_.emplace_back(now, std::string(key));
     return Admission::admitted;
 }
 
