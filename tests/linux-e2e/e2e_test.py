@@ -471,8 +471,10 @@ class MainWindow(ProgramRun):
             ("click-mail", "mailto:someone@example.com?subject=hello"),
             ("click-tel", "tel:+491234567"),
         ]
-        for action, address in cases:
+        for i, (action, address) in enumerate(cases):
             with self.subTest(action=action):
+                if i == BURST:  # the page's own clicks come faster than the allowance refills
+                    self.desktop.wait_allowance()
                 self.fixture.act(action)
                 self.desktop.wait_opened(address)
         # An http address the user navigates to with a click is handed off, and so is one
