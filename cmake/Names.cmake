@@ -6,7 +6,7 @@
 # `inline constexpr double <name in lower case>` in namespace <ns>, and "<target>.json"
 # beside it with all of them under their upper-case names (for tests in other languages:
 # the target's property QV_NAMES_JSON is its path). qv_embed_text(... NAMES <target>)
-# writes the names into scripts, where a script spells "@NAME@".
+# writes the names and numbers into scripts, where a script spells "@NAME@".
 # Values are plain words (letters, digits and _ . : / -), so that they need no escaping
 # in a C++, JavaScript or JSON string literal; numbers are decimal (digits, one point).
 function(qv_add_names target)
@@ -37,6 +37,7 @@ function(qv_add_names target)
     file(CONFIGURE OUTPUT "${dir}/${target}.json" CONTENT "{\n  ${json}\n}\n" @ONLY)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${dir}")
-    set_property(TARGET ${target} PROPERTY QV_NAMES "${ARG_NAMES}")
+    set(entries ${ARG_NAMES} ${ARG_NUMBERS})
+    set_property(TARGET ${target} PROPERTY QV_NAMES "${entries}")
     set_property(TARGET ${target} PROPERTY QV_NAMES_JSON "${dir}/${target}.json")
 endfunction()

@@ -611,6 +611,7 @@ class HostilePages(ProgramRun):
         # The engine's own caches grow with the first thousand such navigations and stay
         # (some 190 MB when this runs first): the same navigations to an ordinary page,
         # which the shell holds nothing for, come first.
+        said = len(read_stderr(self.program))
         self.attack_memory("memory-plain")
         before = (rss_kib(self.program.pid), web_processes_kib(self.program))
         self.attack_memory("memory")
@@ -618,10 +619,26 @@ class HostilePages(ProgramRun):
         print("memory (KiB RSS) UI %d -> %d, web processes %d -> %d"
               % (before[0], after[0], before[1], after[1]), file=sys.stderr)
         self.assert_nothing_opened()
+        # The frame that navigates has had no input of the user's: its document reported
+        # none of its thousands of 200 KB addresses to the window.
+        self.assertEqual(self.probes("frame navigation report", said), [])
         # When the shell held a copy of every such address the web process grew some 200 MB
-        # more. What stays now is the engine's own: +50 to +115 MB measured, up to +131 MB
-        # with two compilers running beside it; the bound lies halfway between.
+        # more. What stays now is the engine's own, a few MB (tools/bench/frame_flood.py
+        # prints the figures); the bound dates from when the test pages' own polling grew
+        # the web process as well (steer.js).
         self.assertLess(after[1] - before[1], 190 * 1024, "web processes")
+
+    def test_frames_world_reaches_only_the_frame_watch(self):
+        # The shell's script in every frame has an isolated world of its own: nothing run
+        # there, whatever a frame makes it do, can post to the bridge, whose messages are
+        # credited to the top-level page. The bridge's world reaches only the bridge.
+        expected = {"bridge": "bridge handler object, watch handler undefined",
+                    "watch": "bridge handler undefined, watch handler object"}
+        for world, reaches in expected.items():
+            with self.subTest(world=world):
+                seen = self.probes("script world " + world)
+                self.assertTrue(seen, "no probe of the %s world" % world)
+                self.assertEqual(set(seen), {reaches})
 
     def test_a_frame_cannot_take_the_window(self):
         before = len(read_stderr(self.program))

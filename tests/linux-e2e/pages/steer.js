@@ -25,7 +25,10 @@ async function steer(pageActions) {
       name = await (await fetch("/__next?n=" + next)).text();
     } catch (error) {
       // A top-level navigation that went on and was then stopped also stops the
-      // document's loads in progress; ask again for the same action.
+      // document's loads in progress; ask again for the same action, a moment later: a
+      // document that has been navigated away from fails every fetch at once and, asking
+      // again at once, grew the web process by some 5 MB a second.
+      await new Promise((resolve) => setTimeout(resolve, 100));
       continue;
     }
     if (!name) continue;

@@ -1,9 +1,13 @@
 // What the shell's script in every frame (navigation/frame_watch.js) reports of a window's
-// view: in which document the user's last input landed, where that document sits and
-// whose focus moved since (which makes the window's user activation, page_authority.hpp),
-// the navigations that a frame's document started of its own frame, and the top-level
-// navigations that a document of the top-level document's origin started. All come from
-// the engine (trusted events, the Navigation API), never from a page.
+// view: in which document the user's last input landed and where that document sits
+// (which makes the window's user activation, page_authority.hpp), whether a frame's focus
+// moved since, the navigations that a frame's document started of its own frame, and the
+// top-level navigations that a document of the top-level document's origin started. All
+// come from the engine (trusted events, the Navigation API), never from a page.
+//
+// The script runs in a script world of its own (names::watch_world), in every frame: its
+// handler is the one thing that world reaches, and the bridge's world, which holds the
+// handler whose messages are credited to the top-level page, has nothing of it.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -24,8 +28,8 @@ namespace qv::shell::gtk {
 
 class FrameWatch {
   public:
-    // Adds the script to `content`, in `world`, where its handler alone can be reached.
-    FrameWatch(WebKitUserContentManager* content, const char* world, Clock clock);
+    // Adds the script and its handler to `content`, in the watch's world.
+    FrameWatch(WebKitUserContentManager* content, Clock clock);
     ~FrameWatch();
     FrameWatch(const FrameWatch&) = delete;
     FrameWatch& operator=(const FrameWatch&) = delete;
@@ -77,10 +81,9 @@ class FrameWatch {
                                WebKitScriptMessageReply* reply, gpointer self);
 
     void input(std::string_view document, std::string_view place, bool in_frame);
-    void frame_navigates(std::string_view document, std::string_view address);
+    void frame_navigates(std::string_view document, JSCValue* message);
 
     WebKitUserContentManager* content_;
-    const char* world_;
     Clock clock_;
     bool input_in_frame_ = false;
     bool input_frame_navigated_ = false;
@@ -94,6 +97,7 @@ class FrameWatch {
     UserActivation activation_;
     // The token of the document that the last input event went to (navigation/frame_watch.js).
     std::string input_document_;
+    // Both within names::watch_report_max_bytes, the script's bound too.
     held::Table<Nothing> started_;
     // Token and address of the navigations that the input's frame started.
     held::Table<Nothing> frame_started_;

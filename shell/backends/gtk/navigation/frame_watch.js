@@ -12,9 +12,24 @@
 // when the user activates a link in it: the engine's trusted click on the link.
 //
 // The engine's messages name no frame, so each document names itself by a token made
-// here; no page can read it or post to the handler.
+// here; no page can read it or post to the handler. A message is an array: what it
+// reports (a name of qv_shell_names), then the document's token or an address, then what
+// else that report has, so that the window reads what it reports and from which document
+// before it takes a long address out of it.
+//
+// A page decides how often these events come, and how long the addresses are: a document
+// says only what the window can use. Navigations of a frame only while the user's last
+// input may be in it (since a trusted input in it, until its window loses the focus, as
+// it does when the input lands in another document) and none longer than the window
+// keeps; the same input and focus moves once.
 (function () {
   var handler = window.webkit.messageHandlers["@WATCH_HANDLER@"];
+  var post = function (message) {
+    handler.postMessage(message);
+  };
+  // The longest token and address the window keeps (frame_watch.hpp). A string of more
+  // UTF-16 code units has at least as many UTF-8 bytes.
+  var longest = @WATCH_REPORT_MAX_BYTES@;
   var top = window === window.top;
   var bytes = new Uint8Array(16);
   window.crypto.getRandomValues(bytes);
@@ -36,13 +51,18 @@
     place = (mine !== topOrigin || mine === "null" ? "x" : foreignBetween ? "n" : "s") +
         ancestors.length;
     if (place[0] === "n") {
-      handler.postMessage("@WATCH_NESTED@" + token);
+      post(["@WATCH_NESTED@", token]);
       window.addEventListener("pagehide", function (event) {
-        if (event.isTrusted) handler.postMessage("@WATCH_NESTED_GONE@" + token);
+        if (event.isTrusted) post(["@WATCH_NESTED_GONE@", token]);
       });
     }
   }
-  var input = (top ? "@WATCH_INPUT_TOP@" : "@WATCH_INPUT_FRAME@") + token + place;
+  var input = top ? ["@WATCH_INPUT_TOP@", token] : ["@WATCH_INPUT_FRAME@", token, place];
+  // The frame has had the user's input since its window last lost the focus.
+  var inputHere = false;
+  // One press or key gives several events (pointerdown and mousedown, touchstart and
+  // pointerdown), all stamped with its time: reported once.
+  var inputAt = -1;
   // The input that gives a document the user's act
   // (https://html.spec.whatwg.org/#activation-triggering-input-event): not Escape, nor a
   // modifier key alone.
@@ -54,27 +74,44 @@
       if (type === "keydown" && (event.key === "Escape" || modifiers.indexOf(event.key) >= 0)) {
         return;
       }
-      handler.postMessage(input);
+      inputHere = true;
+      if (event.timeStamp === inputAt) return;
+      inputAt = event.timeStamp;
+      post(input);
     }, { capture: true });
   });
   if (top) {
     if (window.navigation) {
       window.navigation.addEventListener("navigate", function (event) {
-        if (event.isTrusted) handler.postMessage("@WATCH_NAVIGATE@" + event.destination.url);
+        if (!event.isTrusted) return;
+        var address = event.destination.url;
+        if (address.length <= longest) post(["@WATCH_NAVIGATE@", address]);
       });
     }
     return;
   }
   // The focus moving into or out of this frame, reported before the page's own focus
   // and blur listeners run (they run in the same user gesture as the input that moved
-  // the focus, which went to another document).
+  // the focus, which went to another document). Once for each run of script: a page that
+  // moves the focus in a loop is reported once. A microtask clears the flag, as it runs
+  // before the events of any later input, whose focus moves the window must learn of.
+  var focusReported = false;
   ["focus", "blur"].forEach(function (type) {
     window.addEventListener(type, function (event) {
-      if (event.isTrusted) handler.postMessage("@WATCH_FRAME_FOCUS@" + token);
+      if (!event.isTrusted) return;
+      if (type === "blur" && event.target === window) inputHere = false;
+      if (focusReported) return;
+      focusReported = true;
+      window.queueMicrotask(function () {
+        focusReported = false;
+      });
+      post(["@WATCH_FRAME_FOCUS@", token]);
     }, { capture: true });
   });
   var started = function (address) {
-    handler.postMessage("@WATCH_FRAME_NAVIGATE@" + token + address);
+    if (inputHere && token.length + address.length <= longest) {
+      post(["@WATCH_FRAME_NAVIGATE@", token, address]);
+    }
   };
   // Before the page's own listeners: a page that changes the link's address in them
   // navigates to an address reported by nobody.

@@ -10,16 +10,17 @@
 #include "profile/profile.hpp"
 #include "qv_gtk_scripts.hpp"
 #include "qv_shell_names.hpp"
+#include "support/script_worlds_probe.hpp"
 #include "support/test_network.hpp"
 
 namespace qv::shell::gtk {
 
 namespace {
 
-// The bridge's message handler, and the isolated script world that alone can reach it
-// (named after the handler).
+// The bridge's message handler, and the isolated script world that alone can reach it:
+// the top-level document's relay is all that runs there.
 constexpr const char* bridge_handler = names::message_handler;
-constexpr const char* bridge_world = names::message_handler;
+constexpr const char* bridge_world = names::bridge_world;
 
 void add_top_frame_script(WebKitUserContentManager* content, std::string_view source,
                           const char* world) {
@@ -138,7 +139,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
                               this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler,
                                                                            bridge_world);
-    watch_.emplace(content, bridge_world, clock_);
+    watch_.emplace(content, clock_);
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -335,6 +336,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
             break;
         }
         case WEBKIT_LOAD_FINISHED:
+            probe_script_worlds(view);
             self->load_finished();
             break;
         case WEBKIT_LOAD_REDIRECTED:
