@@ -103,9 +103,14 @@ class Wine:
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
 
-    def reg_values(self, key):
+    def reg_values(self, key, failed=None):
+        """The key's values; None when reg cannot read the key, and then its exit status
+        and output are appended to `failed` if given."""
         result = self.run("reg", "query", key, check=False)
         if result.returncode != 0:
+            if failed is not None:
+                failed.append(f"reg query ended with {result.returncode}: "
+                              f"{result.stdout.strip()[-200:]!r}")
             return None
         values = {}
         for line in result.stdout.splitlines():
@@ -200,7 +205,9 @@ def run_cases(args, wine, work, port):
         link = shortcut.read_bytes() if shortcut.is_file() else b""
         check.that(exe_name.encode() in link or exe_name.encode("utf-16-le") in link,
                    f"{case}: Start-menu shortcut missing or not pointing at {exe_name}")
-        values = wine.reg_values(uninstall_key) or {}
+        failed = []
+        values = wine.reg_values(uninstall_key, failed) or {}
+        check.that(not failed, f"{case}: no uninstall entry ({', '.join(failed)})")
         windows_dir = "C:\\users\\" + user.name + "\\AppData\\Local\\Programs\\" + args.product_name
         wanted = {"DisplayName": args.product_name, "InstallLocation": windows_dir,
                   "UninstallString": f'"{windows_dir}\\uninstall.exe"',
@@ -232,11 +239,24 @@ def run_cases(args, wine, work, port):
 
     def run_case(case, state, shell, reachable, run):
         present = set_runtime_state(state)
+        started = time.monotonic()
         search = wine.run(args.runtime_check, check=False)
+        took = time.monotonic() - started
         found = search.returncode == 0
-        check.that(found == present, f"{case}: the program's search finds a runtime: {found}, "
-                   f"the table says {present} (exit status {search.returncode}, output "
-                   f"{search.stdout.strip()[-300:]!r})")
+        if found != present:
+            # What the next processes see: whether the state was in place, and whether a
+            # second search, at once, answers otherwise.
+            state = [wine.run("reg", "query", key, "/s", check=False)
+                     for key in EDGE_UPDATE.values()]
+            again = wine.run(args.runtime_check, check=False).returncode
+            dlls = sorted(str(p.relative_to(wine.prefix)) for p in
+                          (wine.prefix / "drive_c" / RUNTIME_ROOT).glob("**/*.dll"))
+            check.that(False, f"{case}: the program's search finds a runtime: {found}, the "
+                       f"table says {present} (exit status {search.returncode} after "
+                       f"{took * 1000:.0f} ms, output {search.stdout.strip()[-300:]!r}); then "
+                       f"reg query /s answers "
+                       f"{[(r.returncode, r.stdout.strip()[-300:]) for r in state]}, the "
+                       f"files are {dlls}, and a second search exits {again}")
         downloaded = not present and reachable
         for suffix in (".out", ".exit"):
             powershell.with_name(powershell.name + suffix).unlink(missing_ok=True)
