@@ -484,8 +484,12 @@ class MainWindow(ProgramRun):
             ("click-mail", "mailto:someone@example.com?subject=hello"),
             ("click-tel", "tel:+491234567"),
         ]
-        for action, address in cases:
+        for i, (action, address) in enumerate(cases):
             with self.subTest(action=action):
+                # Past the burst, the next waits for the refill: a fast machine gets
+                # through the burst before the allowance has grown again.
+                if i and i % BURST == 0:
+                    self.desktop.wait_allowance()
                 self.fixture.act(action)
                 self.desktop.wait_opened(address)
         # An http address the user navigates to with a click is handed off, and so is one
