@@ -182,24 +182,12 @@ def accessibility_on(desktop):
     """The environment that turns the program's accessibility bridge on (the harness turns
     it off), once the desktop's accessibility bus is up: started here, before the program
     and the probe ask for it, as a loaded machine can start it slower than they wait."""
-    # The bus starts the accessibility bus with its own environment, where the bus's
-    # socket would be a folder shared by every test on the machine (~/.cache/at-spi):
-    # this desktop's own runtime folder and display keep it apart.
-    runtime = os.path.join(desktop.folder, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    update = desktop.x("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                       "/org/freedesktop/DBus",
-                       "org.freedesktop.DBus.UpdateActivationEnvironment",
-                       "dict:string:string:XDG_RUNTIME_DIR,%s,DISPLAY,%s"
-                       % (runtime, desktop.display))
-    if update.returncode != 0:
-        raise AssertionError("cannot set the bus's activation environment: " + update.stderr)
     deadline = time.monotonic() + 60
     while True:
         result = desktop.x("dbus-send", "--session", "--print-reply", "--reply-timeout=20000",
                            "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
         if result.returncode == 0:
-            return {"NO_AT_BRIDGE": None, "GTK_A11Y": None, "XDG_RUNTIME_DIR": runtime}
+            return {"NO_AT_BRIDGE": None, "GTK_A11Y": None}
         if time.monotonic() > deadline:
             raise AssertionError("no accessibility bus: " + result.stderr)
         time.sleep(1)

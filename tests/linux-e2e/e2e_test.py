@@ -80,6 +80,12 @@ def alive(pid):
         return False
 
 
+def without_session(environment):
+    """The environment less what names the user's own desktop session."""
+    return {k: v for k, v in environment.items()
+            if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "QV_E2E_"))}
+
+
 def built_with_address_sanitizer(program):
     with open(program, "rb") as f:
         return b"__asan_init" in f.read()
@@ -104,8 +110,15 @@ class Desktop:
         with os.fdopen(read_fd) as f:
             self.display = ":" + f.readline().strip()
         self.started.append(self.xvfb.pid)
+        # The services the bus starts (the accessibility bus among them) get this desktop's
+        # display and runtime folder: without one they would put their sockets in a folder
+        # that every test on the machine shares (~/.cache/at-spi).
+        self.runtime = os.path.join(self.folder, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
         self.bus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            env=dict(without_session(os.environ), DISPLAY=self.display,
+                     XDG_RUNTIME_DIR=self.runtime),
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
             start_new_session=True)
         self.started.append(self.bus.pid)
@@ -140,10 +153,10 @@ class Desktop:
         self.data_dirs = handlers + ":/usr/local/share:/usr/share"
 
     def env(self, **overrides):
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "QV_E2E_"))}
+        env = without_session(os.environ)
         env.update({
             "DISPLAY": self.display,
+            "XDG_RUNTIME_DIR": self.runtime,
             "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
             "NO_AT_BRIDGE": "1",
             "GTK_A11Y": "none",
