@@ -82,6 +82,7 @@ class Fixture:
         self.actions = {host: [] for host in SITES}
         self.headers = {}  # path -> extra response headers
         self.restarts = 0
+        self.proxy_errors = []  # what broke off the proxy's connections, for failure messages
         self.restart_to = "/"
         self.lock = threading.Lock()
         self.changed = threading.Condition(self.lock)
@@ -166,10 +167,12 @@ class Fixture:
                         return value
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    raise AssertionError("no report %r; reports: %r; the last requests: %r"
+                    raise AssertionError("no report %r; reports: %r; the last requests: %r; "
+                                         "the proxy's errors: %r"
                                          % (name, self.reports,
                                             [r["host"] + r["path"][:80]
-                                             for r in self.requests[-12:]]))
+                                             for r in self.requests[-12:]],
+                                            self.proxy_errors[-6:]))
                 self.changed.wait(left)
 
     def snapshot(self):
@@ -289,8 +292,8 @@ class Fixture:
             if rest:
                 upstream.sendall(rest)
             self._pipe(client, upstream)
-        except OSError:
-            pass
+        except OSError as error:
+            self.proxy_errors.append("%s: %r" % (head.split(b"\r\n", 1)[0][:80], error))
         finally:
             client.close()
 
