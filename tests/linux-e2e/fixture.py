@@ -82,6 +82,7 @@ class Fixture:
         self.actions = {host: [] for host in SITES}
         self.headers = {}  # path -> extra response headers
         self.restarts = 0
+        self.proxy_errors = []  # what broke off the proxy's connections, for failure messages
         self.restart_to = "/"
         self.lock = threading.Lock()
         self.changed = threading.Condition(self.lock)
@@ -166,9 +167,12 @@ class Fixture:
                         return value
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    raise AssertionError("no report %r; reports: %r; the last requests: %r"
+                    raise AssertionError("no report %r; reports: %r; the last requests: %r; "
+                                         "the proxy's errors: %r"
                                          % (name, self.reports,
-                                            [r["path"][:80] for r in self.requests[-12:]]))
+                                            [r["host"] + r["path"][:80]
+                                             for r in self.requests[-12:]],
+                                            self.proxy_errors[-6:]))
                 self.changed.wait(left)
 
     def snapshot(self):
@@ -279,19 +283,34 @@ class Fixture:
                 head += chunk
             method = head.split(b" ", 1)[0]
             if method == b"CONNECT":
-                upstream = socket.create_connection(self.https.server_address)
+                upstream = self._connect(self.https.server_address)
                 client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
                 rest = head.split(b"\r\n\r\n", 1)[1]
             else:
-                upstream = socket.create_connection(self.http.server_address)
+                upstream = self._connect(self.http.server_address)
                 rest = head
             if rest:
                 upstream.sendall(rest)
             self._pipe(client, upstream)
-        except OSError:
-            pass
+        except OSError as error:
+            self.proxy_errors.append("%s: %r" % (head.split(b"\r\n", 1)[0][:80], error))
         finally:
             client.close()
+
+    @staticmethod
+    def _connect(address, tries=20):
+        """A connection to one of the fixture's own servers, which listen all along. Now
+        and then, on a loaded machine, the kernel refuses one connection to them all the
+        same (seen: refused 50 ms after a connection to the same server went through, the
+        next one through again); the proxy would then drop the browser's request unanswered,
+        a page's script or the page itself failing to load."""
+        for attempt in range(tries):
+            try:
+                return socket.create_connection(address)
+            except ConnectionRefusedError:
+                if attempt == tries - 1:
+                    raise
+                time.sleep(0.05)
 
     @staticmethod
     def _pipe(a, b):

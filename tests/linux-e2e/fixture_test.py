@@ -1,12 +1,15 @@
-"""The end-to-end tests' own servers: a connection that stalls holds up no other."""
+"""The end-to-end tests' own servers: a connection that stalls holds up no other; a
+connection the proxy's server refuses is tried again."""
 
 import socket
 import ssl
 import tempfile
+import threading
+import time
 import unittest
 import urllib.request
 
-from fixture import APP_HOST, Fixture
+from fixture import APP_HOST, Fixture, TlsServer
 
 
 class Servers(unittest.TestCase):
@@ -34,6 +37,23 @@ class Servers(unittest.TestCase):
         self.assertIn(b" 200 ", silent.recv(4096))
         self.assertEqual(self.report("after-silence"), 204)
         self.assertEqual(self.fixture.wait_report("after-silence", timeout=1), "1")
+
+    def test_a_refused_connection_is_tried_again(self):
+        # The https server stops listening for a moment: the proxy's connection to it is
+        # refused, as the kernel now and then refuses one while it listens.
+        https = self.fixture.https
+        address, handler, context = https.server_address, https.RequestHandlerClass, https.context
+        https.shutdown()
+        https.server_close()
+
+        def listen_again():
+            time.sleep(0.2)
+            self.fixture.https = TlsServer(address, handler, context)
+            self.fixture.https.serve_forever()
+
+        threading.Thread(target=listen_again, daemon=True).start()
+        self.assertEqual(self.report("after-refusal"), 204)
+        self.assertEqual(self.fixture.wait_report("after-refusal", timeout=1), "1")
 
 
 if __name__ == "__main__":
