@@ -247,9 +247,9 @@ void DesktopNotifications::page_gone() {
     }
 }
 
-void DesktopNotifications::page_committed(std::string_view address) {
+void DesktopNotifications::page_committed(const Origin& origin) {
     page_gone();
-    origin_ = Origin::of(address);
+    origin_ = origin;
 }
 
 void DesktopNotifications::close_on_desktop(std::uint32_t desktop_id) {

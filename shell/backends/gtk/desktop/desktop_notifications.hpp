@@ -48,7 +48,7 @@ class DesktopNotifications {
 
     // A top-level document of `address` was committed: the notifications of the one before
     // leave the desktop.
-    void page_committed(std::string_view address);
+    void page_committed(const Origin& origin);
     // The page is gone (the web process ended): so are its notifications.
     void page_gone();
 

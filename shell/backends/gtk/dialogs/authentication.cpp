@@ -78,8 +78,8 @@ gboolean AuthenticationPrompts::on_authenticate(WebKitWebView*,
     return TRUE;
 }
 
-void AuthenticationPrompts::committed(std::string_view address) {
-    committed_origin_ = Origin::of(address);
+void AuthenticationPrompts::committed(const Origin& origin) {
+    committed_origin_ = origin;
     shown_.clear();
     if (load_since_panel_) turned_down_.clear();
 }

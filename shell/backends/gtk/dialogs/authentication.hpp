@@ -46,7 +46,7 @@ class AuthenticationPrompts {
     // A top-level load started: its document is another.
     void load_started() noexcept { load_since_panel_ = true; }
     // A top-level document of `address` was committed.
-    void committed(std::string_view address);
+    void committed(const Origin& origin);
 
   private:
     [[nodiscard]] bool shows(WebKitAuthenticationRequest* request);

@@ -315,9 +315,9 @@ void PermissionPrompt::on_response(GtkInfoBar*, gint response, gpointer data) {
     self->show_current();
 }
 
-void PermissionPrompt::page_committed(std::string_view address) {
+void PermissionPrompt::page_committed(const Origin& origin) {
     page_gone();
-    origin_ = Origin::of(address);
+    origin_ = origin;
 }
 
 gboolean PermissionPrompt::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {

@@ -56,7 +56,7 @@ class PermissionPrompt {
 
     // A top-level document of `address` was committed: the questions of the one before are
     // refused and put away; the next ones are asked for its origin.
-    void page_committed(std::string_view address);
+    void page_committed(const Origin& origin);
     // The page is gone (the web process ended): its questions are refused and put away.
     void page_gone();
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "origin.hpp"
 #include "permissions/permission_profile.hpp"
 #include "profile/profile.hpp"
 #include "qv_gtk_scripts.hpp"
@@ -276,11 +277,12 @@ void WebWindow::committed(std::string_view address) {
     provisional_ = false;
     committed_uri_ = address;
     framebusting_said_.rearm();
+    const Origin origin = Origin::of(address);
     watch_->committed();
     downloads_->page_gone();
-    if (permissions_) permissions_->page_committed(address);
-    notifications_->page_committed(address);
-    authentication_->committed(address);
+    if (permissions_) permissions_->page_committed(origin);
+    notifications_->page_committed(origin);
+    authentication_->committed(origin);
     shortcuts_->page_committed();
     offline_->committed();
     crash_->committed();

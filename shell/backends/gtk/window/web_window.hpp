@@ -3,9 +3,9 @@
 // The window alone hears the engine's page lifecycle (the view's load, commit, failure and
 // web-process signals) and tells its features, each in a fixed order that web_window.cpp
 // gives and explains: a top-level load started, a top-level document committed (with its
-// address), a top-level load finished, the web process stopped or started answering, the
-// web process ended, the window closes. No feature connects to those signals itself, so
-// none depends on the order in which the features happened to be made.
+// address, and its origin made once for every feature), a top-level load finished, the web process
+// stopped or started answering, the web process ended, the window closes. No feature connects to
+// those signals itself, so none depends on the order in which the features happened to be made.
 #pragma once
 
 #include <gtk/gtk.h>
