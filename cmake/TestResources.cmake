@@ -4,10 +4,12 @@
 # spends most of its run waiting, on the program or on the time a rule lets pass (a fifth
 # of a core on average), but a program that starts or loads a page wants the cores at once,
 # and a page whose loads come late fails tests that wait for it: one desktop test for every
-# QV_TEST_CORES_PER_DESKTOP cores, and at least one, runs at a time. The test presets read
+# QV_TEST_CORES_PER_DESKTOP cores, and at least one, runs at a time. One for every core
+# failed permission tests at once; one for every two (six at once on 15 cores) still
+# left page loads late now and then on a loaded machine. The test presets read
 # the file written here; tools/check writes its own when it runs several presets' tests side
 # by side, so that together they keep to it.
-set(QV_TEST_CORES_PER_DESKTOP 2 CACHE STRING "Cores for each desktop test run at once")
+set(QV_TEST_CORES_PER_DESKTOP 3 CACHE STRING "Cores for each desktop test run at once")
 
 execute_process(COMMAND nproc OUTPUT_VARIABLE qv_cores OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE qv_nproc_failed)
