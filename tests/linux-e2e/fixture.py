@@ -92,10 +92,11 @@ class Fixture:
         self.https = TlsServer(("127.0.0.1", 0), self._handler("https"), context)
         self.http = QuietServer(("127.0.0.1", 0), self._handler("http"))
         self.proxy = socket.create_server(("127.0.0.1", 0))
+        self.proxy_thread = threading.Thread(target=self._serve_proxy, daemon=True)
         self.threads = [
             threading.Thread(target=self.https.serve_forever, daemon=True),
             threading.Thread(target=self.http.serve_forever, daemon=True),
-            threading.Thread(target=self._serve_proxy, daemon=True),
+            self.proxy_thread,
         ]
         for thread in self.threads:
             thread.start()
@@ -107,6 +108,14 @@ class Fixture:
     def close(self):
         self.https.shutdown()
         self.http.shutdown()
+        # The proxy's accept must have returned before its socket is closed: a thread that
+        # has taken the descriptor's number but not yet entered accept() would accept on
+        # whatever socket is given that number next, such as the next fixture's proxy, and
+        # tunnel the browser's connection to this fixture's servers, gone by then (seen
+        # under load: a page's script refused for a second, then cut off). Shutting the
+        # listening socket down wakes an accept() in progress and fails one to come.
+        self.proxy.shutdown(socket.SHUT_RDWR)
+        self.proxy_thread.join()
         self.proxy.close()
         self.https.server_close()
         self.http.server_close()

@@ -1,5 +1,6 @@
 """The end-to-end tests' own servers: a connection that stalls holds up no other; a
-connection the proxy's server refuses is tried again."""
+connection the proxy's server refuses is tried again; a closed fixture leaves no thread
+waiting to accept."""
 
 import socket
 import ssl
@@ -54,6 +55,14 @@ class Servers(unittest.TestCase):
         threading.Thread(target=listen_again, daemon=True).start()
         self.assertEqual(self.report("after-refusal"), 204)
         self.assertEqual(self.fixture.wait_report("after-refusal", timeout=1), "1")
+
+    def test_closing_leaves_no_accept_waiting(self):
+        # One still waiting on the closed socket's number would take connections meant
+        # for the socket that gets the number next (the next fixture's proxy).
+        with tempfile.TemporaryDirectory() as folder:
+            fixture = Fixture(folder)
+            fixture.close()
+            self.assertFalse(fixture.proxy_thread.is_alive())
 
 
 if __name__ == "__main__":
