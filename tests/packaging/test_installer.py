@@ -27,6 +27,8 @@ import threading
 import time
 from pathlib import Path
 
+from checks import Check
+
 STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 BETA = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
 EDGE_UPDATE = {
@@ -134,15 +136,6 @@ class Bootstrapper(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
-
-
-class Check:
-    def __init__(self):
-        self.failures = []
-
-    def that(self, condition, message):
-        if not condition:
-            self.failures.append(message)
 
 
 def main():

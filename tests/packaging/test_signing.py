@@ -19,18 +19,10 @@ import sys
 from pathlib import Path
 
 import signing_pki
+from checks import Check
 
 PASSWORD = "a pass phrase, with blanks"
 SIGNER = "Subject: /CN=QUARVEL test signer/O=QUARVEL"
-
-
-class Check:
-    def __init__(self):
-        self.failures = []
-
-    def that(self, condition, message):
-        if not condition:
-            self.failures.append(message)
 
 
 def verify(path, pki):
