@@ -233,10 +233,15 @@ def expected_handoffs(case):
             table.BURST_HANDED + [table.AFTER_CLOSE])
 
 
-def run(prefix, program, run_program, env):
+def run(prefix, program, run_program, env, errors_path):
+    """Runs the program as a Windows parent would. Returns its exit status, its own
+    standard error (kept apart from Wine's, whose relay trace may split a long line
+    around the program's), Wine's standard error, the processes left and the time."""
     started = time.monotonic()
+    errors_path.unlink(missing_ok=True)
     try:
-        proc = prefix.wine(run_program, windows_path(program), timeout=120, env=env, check=False)
+        proc = prefix.wine(run_program, windows_path(program), windows_path(errors_path),
+                           timeout=120, env=env, check=False)
     except subprocess.TimeoutExpired:
         # The window never closed: end everything and report no exit status.
         prefix.kill()
@@ -247,12 +252,13 @@ def run(prefix, program, run_program, env):
     if stray:
         prefix.kill()
     stdout = proc.stdout.decode(errors="replace")
-    stderr = proc.stderr.decode(errors="replace")
+    wine_stderr = proc.stderr.decode(errors="replace")
+    program_stderr = errors_path.read_text(errors="replace") if errors_path.exists() else ""
     status = None
     for line in stdout.splitlines():
         if line.startswith("{\"exit_code\""):
             status = json.loads(line)["exit_code"]
-    return status, stderr, stray, elapsed
+    return status, program_stderr, wine_stderr, stray, elapsed
 
 
 def read_log(path):
@@ -711,7 +717,8 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
         env["WINEDEBUG"] = "-all,+relay"
     phase_start = time.monotonic()
     with recovery.screenshots(log_path, prefix.display):
-        status, stderr, stray, elapsed = run(prefix, program, run_program, env)
+        status, program_stderr, stderr, stray, elapsed = run(prefix, program, run_program, env,
+                                                             work / "program-stderr.txt")
     timings["program"] = elapsed
     timings["until idle"] = time.monotonic() - phase_start - elapsed
     records = wine_rig.wait_for_records(prefix, len(expected_handoffs(case)), timeout=10)
@@ -726,12 +733,12 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
     if call:
         check_environment(check, call, case, prefix)
     check("profile folder created", profile.is_dir())
-    # Wine's own trace lines (relay tracing) start with a thread id; the rest is the
-    # programs' standard error.
-    program_stderr = "\n".join(l for l in stderr.splitlines()
-                               if not re.match(r"[0-9a-f]{4}:", l))
-    check("no crash: nothing unhandled reported by Wine", "Unhandled" not in program_stderr,
-          program_stderr[-400:])
+    # Wine's own messages (relay tracing; a crash report) start with a thread id; the
+    # rest of its standard error is what run-program and Wine's loader said.
+    wine_said = "\n".join(l for l in stderr.splitlines() if not re.match(r"[0-9a-f]{4}:", l))
+    check("no crash: nothing unhandled reported by Wine",
+          "Unhandled" not in program_stderr and "Unhandled" not in wine_said,
+          (program_stderr + wine_said)[-400:])
     check("no stray processes after the program ended", not stray, json.dumps(stray))
 
     if case.recovery:
@@ -792,7 +799,7 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
         # Why the programs ended, in their own words: also how tools/second-try tells a
         # process Wine did not start from a failure of the program.
         print("standard error of the programs (the end):")
-        for line in program_stderr.strip().splitlines()[-20:]:
+        for line in (wine_said + "\n" + program_stderr).strip().splitlines()[-20:]:
             print(f"  {line[:300]}")
     print(f"{check.failed} failed")
     return 1 if check.failed else 0
