@@ -182,6 +182,9 @@ inline Answer judge(Request request, const DocumentPlace& place, Act act) noexce
 
 inline void UserActivation::input(std::string_view document, const DocumentPlace& place,
                                   Clock::time_point now) {
+    // The press's next report (a click's mousedown after its pointerdown): the same act,
+    // which what the first report allowed may have used up already.
+    if (!document_.empty() && document == document_) return;
     document_ = document;
     place_ = place;
     at_ = now;

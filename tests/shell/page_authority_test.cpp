@@ -167,6 +167,7 @@ TEST(PageAuthority, AnUnnamedRequestHasNoActOnceAnotherFocusMoved) {
     EXPECT_EQ(activation.unnamed_act(start), Act::fresh);
     activation.focus_moved(other);
     EXPECT_EQ(activation.unnamed_act(start), Act::none);
+    activation.input_unnamed();
     activation.input(asking, own, start + milliseconds(100));  // its next input
     EXPECT_EQ(activation.unnamed_act(start + milliseconds(100)), Act::fresh);
     activation.top_changed();
@@ -185,6 +186,26 @@ TEST(PageAuthority, AnUnreportedPressLeavesNoDocumentTheAct) {
     EXPECT_EQ(activation.unnamed_act(start), Act::none);
     activation.input(asking, frame, start);  // its report comes
     EXPECT_EQ(activation.act(asking, start), Act::fresh);
+}
+
+// What one report of a press allowed uses the act up for the press's later reports: a
+// dialog opened on pointerdown leaves nothing for mousedown. The next press acts afresh.
+TEST(PageAuthority, APressIsOneActHoweverManyReportsItMakes) {
+    const DocumentPlace frame{.depth = 1, .app_origin = false, .top_origin = false};
+    const Clock::time_point start{std::chrono::seconds(100)};
+    UserActivation activation;
+    activation.input_unnamed();
+    activation.input(asking, frame, start);
+    activation.consume();
+    activation.input(asking, frame, start + milliseconds(2));
+    EXPECT_EQ(activation.act(asking, start + milliseconds(2)), Act::consumed);
+    activation.focus_moved(other);
+    activation.input(asking, frame, start + milliseconds(3));
+    EXPECT_EQ(activation.unnamed_act(start + milliseconds(3)), Act::none);
+    activation.input_unnamed();
+    activation.input(asking, frame, start + milliseconds(400));
+    EXPECT_EQ(activation.act(asking, start + milliseconds(400)), Act::fresh);
+    EXPECT_EQ(activation.unnamed_act(start + milliseconds(400)), Act::fresh);
 }
 
 // An act is known by the input that made it: the reports of one press (a click's pointerdown
