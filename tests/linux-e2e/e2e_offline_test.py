@@ -29,6 +29,8 @@ SHOTS = os.environ.get("QV_E2E_SHOT_DIR")
 UNREACHABLE_HOST = "unreachable.quarvel.test"
 # The window's place on the screen: no window manager, centred.
 ORIGIN = ((e2e_test.SCREEN[0] - 1280) // 2, (e2e_test.SCREEN[1] - 840) // 2)
+# The GTK module that taps the program's web view with a finger (touch_tap.cpp).
+TOUCH_TAP = os.environ.get("QV_E2E_TOUCH_TAP")
 
 
 class SwitchableFixture(Fixture):
@@ -436,9 +438,27 @@ class DialogsRun(e2e_test.ProgramRun):
         return desktop_with()
 
     @classmethod
+    def program_env(cls):
+        if not TOUCH_TAP:
+            return {}
+        return {"GTK_MODULES": TOUCH_TAP, "QV_E2E_TAP": os.path.join(cls.desktop.folder, "tap")}
+
+    @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.fixture.wait_report("frame")
+
+    def tap(self, x, y):
+        """Taps the page at (x, y) with a finger, through the module's file."""
+        path = os.path.join(self.desktop.folder, "tap")
+        with open(path + ".new", "w") as f:
+            f.write("%d %d" % (x, y))
+        os.rename(path + ".new", path)  # whole, or not at all, when the module reads it
+        deadline = time.monotonic() + 15
+        while os.path.exists(path):
+            self.assertLess(time.monotonic(), deadline, "the tap was not taken")
+            time.sleep(0.05)
+        self.desktop.last_input = time.monotonic()
 
 
 class PageDialogs(DialogsRun):
@@ -492,6 +512,33 @@ class PageDialogs(DialogsRun):
                 if modal:
                     self.assertIn("_NET_WM_STATE_MODAL", state)
                 self.close_dialog(dialog)
+
+    def test_one_tap_opens_one_dialog(self):
+        # A tap is two reports of the user's input from its document: its touchstart's, then
+        # that of the pointerdown and mousedown the engine makes of it, stamped later (a
+        # click's are one report: its pointerdown and mousedown share their time stamp).
+        # What the first allowed uses the act up for the second; each tap is a new act.
+        if not TOUCH_TAP:
+            self.skipTest("QV_E2E_TOUCH_TAP not set")
+        for tap in range(2):
+            with self.subTest(tap=tap):
+                said = len(read_stderr(self.program))
+                mark = self.fixture.mark()
+                self.tap(660 + 100, 50)
+                dialog = self.wait_dialog()
+                try:
+                    self.fixture.wait_report("one-tap", after=mark)
+                    time.sleep(2)  # time for the second dialog, if there were one
+                    names = [self.desktop.x("xdotool", "getwindowname", w).stdout.strip()
+                             for w in self.others()]
+                    self.assertEqual(self.probes("dialog opened", said), ["file chooser"],
+                                     names)
+                    self.assertEqual(len(names), 1, names)
+                finally:
+                    self.close_dialog(dialog)
+
+    def probes(self, name, said):
+        return e2e_test.HostilePages.probes(self, name, said)
 
     def test_no_print_without_a_gesture(self):
         for action in ("frame-print", "print-now"):

@@ -293,9 +293,14 @@ class ProgramRun(unittest.TestCase):
         cls.desktop = cls.make_desktop()
         cls.addClassCleanup(cls.desktop.shut)
         cls.fixture = cls.desktop.fixture
-        cls.program = cls.desktop.start()
+        cls.program = cls.desktop.start(**cls.program_env())
         cls.window = cls.desktop.wait_window(cls.program)
         cls.fixture.wait_report("location")
+
+    @classmethod
+    def program_env(cls):
+        """What the program's environment has beyond the desktop's."""
+        return {}
 
     @classmethod
     def tearDownClass(cls):
