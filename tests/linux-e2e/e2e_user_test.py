@@ -413,6 +413,18 @@ class Downloads(DownloadRun):
         time.sleep(0.5)
         self.assertEqual(self.listing(), before)
 
+    def test_overlong_address_refused_in_its_own_words(self):
+        # Longer than a command line passes on (rate_limiter.hpp): what no hand-off could
+        # carry is no download either, and the line says why.
+        self.wait_refusals_quiet()
+        before = self.listing()
+        result = self.download("name=long.csv&pad=" + "a" * 33_000)
+        self.assertTrue(result.startswith("refused "), result[:200])
+        self.assertEqual(self.listing(), before)
+        self.assertRegex(read_stderr(self.program),
+                         r"refused a download from an address of \d+ UTF-16 units, more than a "
+                         r"command line passes on \(32501\)")
+
     def wait_refusals_quiet(self):
         """Refusals less than 3 s apart are said in one line (quiet_time in downloads.cpp):
         a test that looks for the line waits until an earlier test's refusals are over."""

@@ -323,13 +323,19 @@ void Downloads::started(WebKitDownload* download) {
         refuse("refused a download that a frame started without the user's gesture");
         return;
     }
-    // An address longer than a hand-off may be is refused as a hand-off is, and is not kept
-    // for the repeat window.
-    const bool too_long = utf16_units(address) > max_handoff_utf16_units;
+    // An address longer than a hand-off may be is refused as a hand-off is: counted against
+    // the rate, never kept for the repeat window.
+    const std::size_t units = utf16_units(address);
+    const bool too_long = units > max_handoff_utf16_units;
     if (limiter_.admit(address, clock_.now(), /*remember=*/!too_long) !=
-            RateLimiter::Admission::admitted ||
-        too_long) {
+        RateLimiter::Admission::admitted) {
         refuse(rate_drop_report(download_rate));
+        return;
+    }
+    if (too_long) {
+        refuse("refused a download from an address of " + std::to_string(units) +
+               " UTF-16 units, more than a command line passes on (" +
+               std::to_string(max_handoff_utf16_units) + ")");
         return;
     }
     if (entries_.size() >= max_running) {
