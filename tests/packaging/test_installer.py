@@ -191,7 +191,8 @@ def run_cases(args, wine, work, port):
 
     def install(case, bootstrapper=url, installer=args.installer):
         result = wine.run(installer, "/S", f"/BOOTSTRAPPER={bootstrapper}", check=False)
-        check.that(result.returncode == 0, f"{case}: installer exited {result.returncode}")
+        check.that(result.returncode == 0, f"{case}: installer exited {result.returncode}: "
+                   f"{result.stdout.strip()[-300:]!r}")
 
     def check_installed(case, exe=args.exe):
         installed = install_dir / exe_name
@@ -302,7 +303,8 @@ def run_cases(args, wine, work, port):
 
     def uninstall(case, *options):
         result = wine.run(install_dir / "uninstall.exe", "/S", *options, check=False)
-        check.that(result.returncode == 0, f"{case}: uninstaller exited {result.returncode}")
+        check.that(result.returncode == 0, f"{case}: uninstaller exited {result.returncode}: "
+                   f"{result.stdout.strip()[-300:]!r}")
         # The uninstaller hands over to a copy of itself and returns at once; the copy
         # removes the uninstall entry last.
         deadline = time.monotonic() + 120
