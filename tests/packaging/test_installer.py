@@ -40,6 +40,9 @@ ANSWER = "signed-by-microsoft\r\n"
 # WinVerifyTrust's answers (HRESULTs, Microsoft's winerror.h).
 TRUSTED, TRUST_E_NOSIGNATURE, TRUST_E_BAD_DIGEST = 0, 0x800B0100, 0x80096010
 SIGNER = "QUARVEL test signer"
+# Wine's messages: only its memory manager's errors, where a process whose memory Wine could
+# not lay out says why it ended with status 1 at once (tests/wine-e2e/rig/wine_rig.py).
+WINEDEBUG = os.environ.get("QV_WINEDEBUG", "-all,err+virtual")
 
 # Machine states of the WebView2 runtime, and whether the program finds a runtime in them
 # (else it shows the missing-runtime dialog). Each state is checked against both the
@@ -75,7 +78,7 @@ CASES = [
 class Wine:
     def __init__(self, prefix):
         self.prefix = prefix
-        self.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEARCH="win64",
+        self.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG=WINEDEBUG, WINEARCH="win64",
                         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 
     def run(self, *args, check=True):
@@ -188,7 +191,8 @@ def run_cases(args, wine, work, port):
 
     def install(case, bootstrapper=url, installer=args.installer):
         result = wine.run(installer, "/S", f"/BOOTSTRAPPER={bootstrapper}", check=False)
-        check.that(result.returncode == 0, f"{case}: installer exited {result.returncode}")
+        check.that(result.returncode == 0, f"{case}: installer exited {result.returncode}: "
+                   f"{result.stdout.strip()[-300:]!r}")
 
     def check_installed(case, exe=args.exe):
         installed = install_dir / exe_name
@@ -299,7 +303,8 @@ def run_cases(args, wine, work, port):
 
     def uninstall(case, *options):
         result = wine.run(install_dir / "uninstall.exe", "/S", *options, check=False)
-        check.that(result.returncode == 0, f"{case}: uninstaller exited {result.returncode}")
+        check.that(result.returncode == 0, f"{case}: uninstaller exited {result.returncode}: "
+                   f"{result.stdout.strip()[-300:]!r}")
         # The uninstaller hands over to a copy of itself and returns at once; the copy
         # removes the uninstall entry last.
         deadline = time.monotonic() + 120

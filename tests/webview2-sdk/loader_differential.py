@@ -181,6 +181,10 @@ def run_loader(prefix, probe, loader, state, log_path):
         seen = json.loads(text[-1]) if text else {"probe": f"exit {proc.returncode}"}
     except json.JSONDecodeError:
         seen = {"probe": text[-1]}
+    if "probe" in seen:
+        # No answer: what Wine and the probe said tells a process that never started from
+        # a probe that failed.
+        seen["stderr"] = proc.stderr.decode(errors="replace").strip()[-300:]
     log = []
     if log_path.exists():
         log = [json.loads(l) for l in log_path.read_text(encoding="utf-8").splitlines() if l]

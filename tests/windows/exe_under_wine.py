@@ -27,6 +27,9 @@ RUNTIME_MISSING = ("Failed to setup app: error encountered during setup hook: "
                    "Could not find the webview runtime, make sure it is installed")
 FAST_FAIL_STATUS = "0xC0000409"
 DOWNLOAD_PAGE = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
+# Wine's messages: only its memory manager's errors, where a process whose memory Wine could
+# not lay out says why it ended with status 1 at once (tests/wine-e2e/rig/wine_rig.py).
+WINEDEBUG = os.environ.get("QV_WINEDEBUG", "-all,err+virtual")
 
 
 class Failure(Exception):
@@ -44,7 +47,7 @@ def check(condition, message):
 
 def wine_environment(prefix, display):
     env = dict(os.environ)
-    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEARCH="win64",
+    env.update(WINEPREFIX=str(prefix), WINEDEBUG=WINEDEBUG, WINEARCH="win64",
                WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY=display)
     return env
 

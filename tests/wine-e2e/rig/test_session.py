@@ -714,7 +714,7 @@ def run_case(case_name, case, prefix, session, program, runtime_dll, run_program
 
     env = {"LC_ALL": case.locale, "LANG": case.locale}
     if case.trace_loader:
-        env["WINEDEBUG"] = "-all,+relay"
+        env["WINEDEBUG"] = wine_rig.WINEDEBUG + ",+relay"
     phase_start = time.monotonic()
     with recovery.screenshots(log_path, prefix.display):
         status, program_stderr, stderr, stray, elapsed = run(prefix, program, run_program, env,

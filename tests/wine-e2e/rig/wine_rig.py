@@ -21,6 +21,10 @@ from pathlib import Path, PureWindowsPath
 HANDLER_DIR = PureWindowsPath(r"C:\qv e2e\handler bin")
 HANDLER_SCHEMES = ("http", "https", "mailto", "tel", "whatsapp")
 READY_MARK = ".qv-e2e-ready"
+# Wine's messages: none but its memory manager's errors. A process whose memory Wine could
+# not lay out ends with status 1 and says why only there ("failed to map the shared user
+# data"). QV_WINEDEBUG replaces the setting, to see more of Wine.
+WINEDEBUG = os.environ.get("QV_WINEDEBUG", "-all,err+virtual")
 
 
 class RigError(Exception):
@@ -39,7 +43,7 @@ class Prefix:
         env.update({
             "WINEPREFIX": str(self.path),
             "WINEARCH": "win64",
-            "WINEDEBUG": "-all",
+            "WINEDEBUG": WINEDEBUG,
             # mscoree/mshtml: no Mono or Gecko installer prompts. winemenubuilder: no
             # menu entries or file associations written into the host's home folder.
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
