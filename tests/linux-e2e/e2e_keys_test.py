@@ -276,7 +276,12 @@ class Keys(KeysRun):
         pages = [pid for pid in children if process_name(pid).startswith("WebKitWebProces")]
         self.assertEqual(len(pages), 1, [process_name(pid) for pid in children])
         os.kill(pages[0], signal.SIGKILL)
-        time.sleep(0.5)
+        # F5 as soon as the window has taken the page as gone, before its stand-in page has
+        # come (a web process of its own has to start for it, long on a loaded machine).
+        deadline = time.monotonic() + 10
+        while "qv-e2e crashed: " not in read_stderr(self.program):
+            self.assertLess(time.monotonic(), deadline, "the window did not see the page die")
+            time.sleep(0.01)
         mark = self.fixture.mark()
         self.keys("F5")
         self.assertEqual(self.report_after(mark, "loaded"), "two")  # where it was

@@ -27,6 +27,9 @@ class CrashRecovery {
     // A top-level document was committed: the product's page, or a real one, which ends
     // the recovery.
     void committed();
+    // The lost address loads again before the product's page came: the next document is
+    // the page's own.
+    void page_reloading() noexcept { showing_page_ = false; }
 
   private:
     void show();

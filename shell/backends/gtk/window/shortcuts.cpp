@@ -54,8 +54,11 @@ std::optional<Shortcut> key_shortcut(guint keyval, GdkModifierType state, bool b
 
 }  // namespace
 
-Shortcuts::Shortcuts(WebKitWebView* view, PrintDialog print)
-    : view_(view), print_dialog_(std::move(print)), find_bar_(view) {
+Shortcuts::Shortcuts(WebKitWebView* view, PrintDialog print, std::function<void()> reload_lost_page)
+    : view_(view),
+      print_dialog_(std::move(print)),
+      find_bar_(view),
+      reload_lost_page_(std::move(reload_lost_page)) {
     connections_.emplace_back(view, "key-press-event", G_CALLBACK(&Shortcuts::on_key_before_page),
                               this);
     // The view's own handler sends a key to the page and stops it there; a key the page
@@ -80,10 +83,14 @@ void Shortcuts::run(Shortcut shortcut) {
             find_bar_.previous();
             break;
         case Shortcut::reload:
-            webkit_web_view_reload(view_);
-            break;
         case Shortcut::reload_bypassing_cache:
-            webkit_web_view_reload_bypass_cache(view_);
+            if (page_gone_) {
+                reload_lost_page_();
+            } else if (shortcut == Shortcut::reload) {
+                webkit_web_view_reload(view_);
+            } else {
+                webkit_web_view_reload_bypass_cache(view_);
+            }
             break;
         case Shortcut::back:
             webkit_web_view_go_back(view_);

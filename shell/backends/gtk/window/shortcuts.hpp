@@ -7,12 +7,15 @@
 // handled, so they are taken before the page, like the mouse's back and forward buttons,
 // which WebKit never passes on. While no web process runs the page (it crashed or was
 // ended), WebKit drops keys instead of handing them back: every shortcut is then taken
-// at once, so F5 brings the page back.
+// at once, so F5 brings the page back. The engine's own reload would reload the document
+// of the process that takes over, empty until the window's stand-in page comes: a reload
+// then goes to the window, which loads the page that was lost.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <vector>
 
 #include "dialogs/printing.hpp"
@@ -34,7 +37,8 @@ enum class Shortcut {
 
 class Shortcuts {
   public:
-    Shortcuts(WebKitWebView* view, PrintDialog print);
+    // `reload_lost_page` reloads while the page's web process is gone.
+    Shortcuts(WebKitWebView* view, PrintDialog print, std::function<void()> reload_lost_page);
     Shortcuts(const Shortcuts&) = delete;
     Shortcuts& operator=(const Shortcuts&) = delete;
 
@@ -60,6 +64,7 @@ class Shortcuts {
     WebKitWebView* view_;
     PrintDialog print_dialog_;
     FindBar find_bar_;
+    std::function<void()> reload_lost_page_;
     bool page_gone_ = false;
     // Printing waits for a clean stack: its dialog runs a main loop of its own.
     SourceId print_;

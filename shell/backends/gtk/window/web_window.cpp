@@ -179,7 +179,7 @@ void WebWindow::build_view(WebKitWebContext* context, const backend::WindowSpec&
     // The find bar floats over the page's top right corner: it neither moves the page nor
     // counts toward the window's minimum size.
     const PrintDialog print(GTK_WINDOW(window_), user_umask);
-    shortcuts_ = std::make_unique<Shortcuts>(view_, print);
+    shortcuts_ = std::make_unique<Shortcuts>(view_, print, [this] { reload_lost_page(); });
     // After the shortcuts: a key they take never reaches the page.
     for (const char* press : {"button-press-event", "key-press-event", "touch-event"})
         connections_.emplace_back(view_, press, G_CALLBACK(&WebWindow::on_press), this);
@@ -387,6 +387,17 @@ void WebWindow::reload_hung_page() {
     const std::string address = committed_uri_;
     webkit_web_view_terminate_web_process(view_);
     if (address.empty()) return;
+    shells_load_ = address;
+    webkit_web_view_load_uri(view_, address.c_str());
+}
+
+// A reload while the page's web process is gone, before the product's page stands in for
+// it: the engine would reload the empty document of the process that takes over. The
+// address shown is loaded as the shell's own load, as the product's page's Reload does.
+void WebWindow::reload_lost_page() {
+    const std::string address = committed_uri_;
+    if (address.empty()) return;
+    crash_->page_reloading();
     shells_load_ = address;
     webkit_web_view_load_uri(view_, address.c_str());
 }

@@ -70,6 +70,7 @@ class WebWindow final : public backend::NativeWindow {
     void unheld_load_started();
     void framebusting_stopped();
     void reload_hung_page();
+    void reload_lost_page();
 
     // The page's lifecycle, told to the features (web_window.cpp).
     void load_started();
