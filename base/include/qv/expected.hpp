@@ -12,13 +12,13 @@ namespace qv {
 
 template <class E>
 class unexpected {
-public:
+  public:
     explicit constexpr unexpected(E error) : error_(std::move(error)) {}
     constexpr const E& error() const& noexcept { return error_; }
     constexpr E& error() & noexcept { return error_; }
     constexpr E&& error() && noexcept { return std::move(error_); }
 
-private:
+  private:
     E error_;
 };
 
@@ -27,10 +27,12 @@ unexpected(E) -> unexpected<E>;
 
 template <class T, class E>
 class [[nodiscard]] expected {
-public:
+  public:
     using value_type = T;
     using error_type = E;
 
+    // clang-format 14 runs a requires-clause into its operators: these keep their layout.
+    // clang-format off
     constexpr expected()
         requires std::is_default_constructible_v<T>
         : state_(std::in_place_index<0>) {}
@@ -39,11 +41,11 @@ public:
                  (!std::is_same_v<std::remove_cvref_t<U>, expected>) &&
                  (!std::is_same_v<std::remove_cvref_t<U>, unexpected<E>>)
     constexpr expected(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    // clang-format on
     template <class G>
     constexpr expected(const unexpected<G>& u) : state_(std::in_place_index<1>, u.error()) {}
     template <class G>
-    constexpr expected(unexpected<G>&& u)
-        : state_(std::in_place_index<1>, std::move(u).error()) {}
+    constexpr expected(unexpected<G>&& u) : state_(std::in_place_index<1>, std::move(u).error()) {}
 
     constexpr bool has_value() const noexcept { return state_.index() == 0; }
     constexpr explicit operator bool() const noexcept { return has_value(); }
@@ -67,7 +69,7 @@ public:
         return has_value() ? **this : static_cast<T>(std::forward<U>(fallback));
     }
 
-private:
+  private:
     constexpr T& checked_value() {
         assert(has_value() && "expected::value() called on an error");
         return std::get<0>(state_);
@@ -78,7 +80,7 @@ private:
 
 template <class E>
 class [[nodiscard]] expected<void, E> {
-public:
+  public:
     using value_type = void;
     using error_type = E;
 
@@ -95,7 +97,7 @@ public:
     constexpr const E& error() const& noexcept { return error_; }
     constexpr E&& error() && noexcept { return std::move(error_); }
 
-private:
+  private:
     E error_{};
     bool has_error_ = false;
 };
