@@ -24,19 +24,12 @@ import time
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+from checks import Check
+
 # Runtime packages the program cannot start (or load https pages) without.
 REQUIRED_DEPENDS = ["libc6", "libstdc++6", "libgtk-3-0", "libwebkit2gtk-4.1-0",
                     "glib-networking"]
 ICONS = {"32x32": "32x32.png", "128x128": "128x128.png", "256x256": "128x128@2x.png"}
-
-
-class Check:
-    def __init__(self):
-        self.failures = []
-
-    def that(self, condition, message):
-        if not condition:
-            self.failures.append(message)
 
 
 def run(*args, cwd=None):
@@ -240,10 +233,7 @@ def main():
                 check.that(section.get(key) == value,
                            f"desktop entry {key} is {section.get(key)!r}, want {value!r}")
 
-    for failure in check.failures:
-        print(failure)
-    print(f"{len(check.failures)} failure(s)")
-    return 1 if check.failures else 0
+    return check.report()
 
 
 if __name__ == "__main__":

@@ -161,10 +161,7 @@ def main():
     shutil.copyfile(pki / "root.pem", release / "root.pem")
     shutil.copyfile(pki / "root.der", release / "root.der")
 
-    for failure in check.failures:
-        print(failure)
-    print(f"{len(forms)} key forms, 2 release files, {len(check.failures)} failure(s)")
-    return 1 if check.failures else 0
+    return check.report(f"{len(forms)} key forms, 2 release files, ")
 
 
 if __name__ == "__main__":
