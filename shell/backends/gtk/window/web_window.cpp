@@ -381,23 +381,25 @@ void WebWindow::on_responsive(GObject* view, GParamSpec*, gpointer data) {
 }
 
 // The page's web process stopped answering and the user asked for the page again: the
-// process is ended (its page cannot run again) and the address shown is loaded as the
-// shell's own load, as after a crash.
+// process is ended (its page cannot run again) and the address shown is loaded again.
 void WebWindow::reload_hung_page() {
     const std::string address = committed_uri_;
     webkit_web_view_terminate_web_process(view_);
-    if (address.empty()) return;
-    shells_load_ = address;
-    webkit_web_view_load_uri(view_, address.c_str());
+    load_shown_again(address);
 }
 
 // A reload while the page's web process is gone, before the product's page stands in for
-// it: the engine would reload the empty document of the process that takes over. The
-// address shown is loaded as the shell's own load, as the product's page's Reload does.
+// it: the engine would reload the empty document of the process that takes over.
 void WebWindow::reload_lost_page() {
     const std::string address = committed_uri_;
     if (address.empty()) return;
     crash_->page_reloading();
+    load_shown_again(address);
+}
+
+// The address shown, loaded as the shell's own load, as the product's page's Reload does.
+void WebWindow::load_shown_again(const std::string& address) {
+    if (address.empty()) return;
     shells_load_ = address;
     webkit_web_view_load_uri(view_, address.c_str());
 }

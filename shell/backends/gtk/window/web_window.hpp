@@ -71,6 +71,7 @@ class WebWindow final : public backend::NativeWindow {
     void framebusting_stopped();
     void reload_hung_page();
     void reload_lost_page();
+    void load_shown_again(const std::string& address);
 
     // The page's lifecycle, told to the features (web_window.cpp).
     void load_started();
